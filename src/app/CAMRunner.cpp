@@ -191,6 +191,21 @@ std::vector<ToolConflict> toolConflicts(const std::vector<NCProgram>& programs, 
     return ToolPlan::conflicts(cutters);
 }
 
+std::optional<NCProgram> combineWithManualChanges(DocumentSession& session, const std::vector<NCProgram>& programs,
+                                                  const std::vector<ToolConflict>& conflicts,
+                                                  const std::vector<ToolUse>& others) {
+    if (session.services().alerts.run({AlertStyle::warning, "Różne frezy pod tym samym numerem",
+                                       CAMTexts::conflictText(conflicts, others),
+                                       {"Anuluj eksport", "Ręczne zmiany z M0"}, toolUsers(others)}) != 1)
+        return std::nullopt;
+    try {
+        return ToolPlan::combine(programs, true, conflicts);
+    } catch (const std::exception& error) {
+        session.showError(error);
+        return std::nullopt;
+    }
+}
+
 namespace {
 
 // The run's programs so far plus the next one, refused past the move limit.
@@ -364,15 +379,12 @@ void CAMRunner::computeCAM(const std::vector<Operation>& operations, const CAMRu
     auto shared = std::make_shared<CAMRunSnapshot>();
     CAMRunSnapshot& run = *shared;
     run.document = serializeXml(project->xml());
-    const std::vector<Operation>& all = project->operations();
     for (const Operation& operation : operations)
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i].node() == operation.node()) {
-                run.operations.push_back(i);
-                const auto decided = session_.overlapDecisions().find(operation.node());
-                if (decided != session_.overlapDecisions().end()) run.overlap[i] = decided->second;
-                break;
-            }
+        if (const std::optional<size_t> place = operationPlace(*project, operation.node())) {
+            run.operations.push_back(*place);
+            const auto decided = session_.overlapDecisions().find(operation.node());
+            if (decided != session_.overlapDecisions().end()) run.overlap[*place] = decided->second;
+        }
     if (run.operations.size() != operations.size()) {
         session_.showError("Zaznaczenie operacji jest nieaktualne. Zaznacz je ponownie.");
         return;
@@ -466,16 +478,18 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
     std::erase_if(passes, [](const ToolUse& use) { return !use.threeD; });
     const std::vector<ToolUse> others = otherProgramClashes(result.programs, passes);
     const std::vector<ToolConflict> conflicts = toolConflicts(result.programs, others);
-    if (!conflicts.empty() &&
-        alerts.run({AlertStyle::warning, "Różne frezy pod tym samym numerem", CAMTexts::conflictText(conflicts, others),
-                    {"Anuluj eksport", "Ręczne zmiany z M0"}, toolUsers(others)}) != 1)
-        return;
     NCProgram combined;
-    try {
-        combined = ToolPlan::combine(result.programs, !conflicts.empty(), conflicts);
-    } catch (const std::exception& error) {
-        session_.showError(error);
-        return;
+    if (!conflicts.empty()) {
+        std::optional<NCProgram> changed = combineWithManualChanges(session_, result.programs, conflicts, others);
+        if (!changed) return;
+        combined = std::move(*changed);
+    } else {
+        try {
+            combined = ToolPlan::combine(result.programs, false, conflicts);
+        } catch (const std::exception& error) {
+            session_.showError(error);
+            return;
+        }
     }
     if (view.showToolpath) view.showToolpath(combined.moves, false);
     session_.setGenerated(std::move(combined));

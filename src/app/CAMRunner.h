@@ -66,6 +66,12 @@ std::string overlapText(const std::vector<std::pair<std::string, std::string>>& 
 std::vector<ToolConflict> toolConflicts(const std::vector<NCProgram>& programs, const std::vector<ToolUse>& others);
 // The users of the uses, in order: the names a text about them holds.
 std::vector<std::string> toolUsers(const std::vector<ToolUse>& uses);
+// Programs whose numbers name two cutters (conflicts, with the project's other programs that clash with
+// them, others) go on only with manual changes, each naming its cutter: the user is asked, and the programs
+// are combined so once they chose that. Nothing when they did not, or when the combination is refused (shown).
+std::optional<NCProgram> combineWithManualChanges(DocumentSession& session, const std::vector<NCProgram>& programs,
+                                                  const std::vector<ToolConflict>& conflicts,
+                                                  const std::vector<ToolUse>& others);
 
 // A run's name for titles and the status line. A name that counts the run's operations and V-carve jobs
 // ("Cały projekt · 4 operacji") is made again from what the run really computed where only that is shown.

@@ -29,7 +29,7 @@ LongCheck EditTrial::check(std::shared_ptr<EditTrial> trial, std::string progres
                              Project copy = Project::blank();
                              copy.restoreSnapshot(trial->bytes_);
                              copy.setChanged(true);
-                             edit(copy, token);
+                             edit(copy, TrialCheck{&token});
                          } catch (const CAMError& refusal) {
                              trial->refusal_ = refusal;
                              return;
@@ -46,16 +46,22 @@ bool EditTrial::current(const DocumentSession& session) const {
     return project_ && session.project() == project_ && session.documentRevision() == revision_;
 }
 
-bool EditTrial::commit(DocumentSession& session, std::string_view name, const std::function<void(Project&)>& change,
-                       const std::function<void(Project&)>& whole) {
-    QV_ASSERT(tried_);
-    if (!current(session)) return whole && session.mutate(name, whole);
+bool EditTrial::commit(DocumentSession& session, std::string_view name, const Edit& edit, OnChanged changed) {
+    QV_ASSERT(tried_ && edit);
+    if (!current(session))
+        return changed == OnChanged::wholeEdit && session.mutate(name, [&](Project& project) { edit(project, {}); });
     if (refusal_) {
         session.showError(*refusal_);
         return false;
     }
     QV_ASSERT(snapshot_);
-    return session.mutate(name, change, std::move(bytes_), std::move(*std::exchange(snapshot_, std::nullopt)));
+    return session.mutate(name, [&](Project& project) { edit(project, TrialCheck::alreadyPassed()); }, std::move(bytes_),
+                          std::move(*std::exchange(snapshot_, std::nullopt)));
+}
+
+bool commitTried(DocumentSession& session, EditTrial* trial, std::string_view name, const EditTrial::Edit& edit) {
+    if (trial) return trial->commit(session, name, edit, EditTrial::OnChanged::wholeEdit);
+    return session.mutate(name, [&](Project& project) { edit(project, {}); });
 }
 
 EditCheck::EditCheck(DocumentSession& session) : session_(session) {
@@ -96,6 +102,16 @@ void EditCheck::start(LongCheck check, std::function<void()> passed) {
     });
     sheetShown_ = true;
     view.showSheet(progress);
+}
+
+void EditCheck::tryEdit(std::string name, std::string progress, EditTrial::Edit edit,
+                        std::function<void(const Commit& commit)> passed) {
+    QV_ASSERT(edit && passed);
+    auto trial = std::make_shared<EditTrial>(session_);
+    LongCheck check = EditTrial::check(trial, std::move(progress), edit);
+    start(std::move(check), [this, trial, name = std::move(name), edit = std::move(edit), passed = std::move(passed)] {
+        passed([&] { return trial->commit(session_, name, edit); });
+    });
 }
 
 void EditCheck::cancel() {

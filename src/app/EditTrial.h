@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/SnapshotHistory.h"
 #include "platform/CAMError.h"
 #include "platform/DialogModel.h"
+#include "platform/TrialCheck.h"
 
 namespace qv {
 
@@ -27,9 +29,14 @@ class WorkerPool;
 // edit's: it is shown as the edit path shows refusals, once the trial has ended.
 class EditTrial {
 public:
-    // The edit on the copy, its work included (TrialCheck with the token); throws CAMError to refuse. It
-    // may stop early once the token is cancelled: a cancelled trial is never committed.
-    using Edit = std::function<void(Project& copy, const CAMCancellation& token)>;
+    // The edit, made three ways: on the copy with its work (TrialCheck with the trial's token), where it may
+    // stop early once the token is cancelled (a cancelled trial is never committed); on the document tried
+    // without that work (TrialCheck::alreadyPassed); and whole, with its work, as an ordinary edit
+    // (TrialCheck{}). Throws CAMError to refuse.
+    using Edit = std::function<void(Project& project, TrialCheck check)>;
+
+    // What commit makes on a document changed since the trial: nothing, or the whole edit.
+    enum class OnChanged { nothing, wholeEdit };
 
     // The open document's bytes and identity, taken on the main thread; without an open document the trial
     // tries nothing and commits nothing.
@@ -46,12 +53,12 @@ public:
     // The open document is still the one tried: the same project at the same revision.
     bool current(const DocumentSession& session) const;
     // On the main thread, once the check passed. On the document tried, the trial's refusal is shown as
-    // the edit path shows refusals and nothing changes (false); else `change`, the edit without the work the
-    // trial did (TrialCheck::alreadyPassed), is made as one undoable step named `name` from the trial's
-    // bytes and snapshot (true when kept). On a document changed since, `whole`, the edit with its work, is
-    // made instead as an ordinary edit on this thread; without it nothing is (false).
-    bool commit(DocumentSession& session, std::string_view name, const std::function<void(Project&)>& change,
-                const std::function<void(Project&)>& whole = {});
+    // the edit path shows refusals and nothing changes (false); else the edit without the work the trial did
+    // (TrialCheck::alreadyPassed) is made as one undoable step named `name` from the trial's bytes and
+    // snapshot (true when kept). On a document changed since, the whole edit is made instead as an ordinary
+    // edit on this thread when `changed` asks for it; else nothing is (false).
+    bool commit(DocumentSession& session, std::string_view name, const Edit& edit,
+                OnChanged changed = OnChanged::nothing);
 
 private:
     const Project* project_ = nullptr;  // identity only
@@ -90,6 +97,14 @@ public:
     // the check, as it drops a CAM run. A check still running is dropped first. A refusal the check throws
     // is shown as the edit path shows refusals. On a worker, `passed` never runs inside this call.
     void start(LongCheck check, std::function<void()> passed);
+    // The commit of a tried edit (EditTrial::commit): true when the edit was kept.
+    using Commit = std::function<bool()>;
+    // Tries `edit` on a copy of the open document (EditTrial::check, showing `progress`), then, once that
+    // passed, hands `passed` on the main thread the commit that makes the edit on the document as one
+    // undoable step named `name`, without the work tried; the document changed since makes nothing.
+    // Nothing follows a trial refused, cancelled or overtaken, as with start.
+    void tryEdit(std::string name, std::string progress, EditTrial::Edit edit,
+                 std::function<void(const Commit& commit)> passed);
     // Drops the running check and hides its sheet; nothing without one.
     void cancel();
     bool running() const;
@@ -107,6 +122,39 @@ private:
     bool sheetShown_ = false;
     // The session's listeners hold this weakly: they do nothing once the checks are gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+// The edit after its trial: committed from the trial (whole on a document changed since), or without one
+// made whole as an ordinary edit. True when kept.
+bool commitTried(DocumentSession& session, EditTrial* trial, std::string_view name, const EditTrial::Edit& edit);
+
+// The trial a dialog makes of the values it confirms (its long check), kept for the edit made with the values
+// the dialog returns: that edit leaves out the work tried when they are the values tried last.
+template <class Values>
+class DialogTrial {
+public:
+    // The session outlives the trial.
+    explicit DialogTrial(DocumentSession& session) : session_(session) {}
+
+    // The dialog's long check of `values`: `edit` with them tried on a copy of the open document, showing
+    // `progress`. A later check replaces this one.
+    LongCheck check(std::string progress, const Values& values, EditTrial::Edit edit) {
+        trial_ = std::make_shared<EditTrial>(session_);
+        tried_ = values;
+        return EditTrial::check(trial_, std::move(progress), std::move(edit));
+    }
+
+    // `edit` with the values the dialog returned, as one undoable step named `name`: committed from the trial
+    // when they are the values tried (EditTrial::commit, whole on a document changed since), else made whole
+    // as an ordinary edit. True when kept.
+    bool commit(std::string_view name, const Values& values, const EditTrial::Edit& edit) {
+        return commitTried(session_, trial_ && tried_ == values ? trial_.get() : nullptr, name, edit);
+    }
+
+private:
+    DocumentSession& session_;
+    std::shared_ptr<EditTrial> trial_;
+    std::optional<Values> tried_;
 };
 
 }  // namespace qv

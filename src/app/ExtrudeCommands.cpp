@@ -81,15 +81,10 @@ std::optional<ExtrudeFeature> extrudeSelection(DocumentSession& session, const T
     ExtrudeForm asked(kinds, stock.thickness, endMills(library), ExtrudeForm::storedTool(session.settings()));
     // With an operation the edit is tried on a copy of the document, on the dialog's worker; the values
     // tried are those the dialog returns.
-    std::shared_ptr<EditTrial> trial;
-    std::optional<ExtrudeRequest> tried;
+    DialogTrial<ExtrudeRequest> trial(session);
     asked.verify = [&](const ExtrudeRequest& request) {
-        trial = std::make_shared<EditTrial>(session);
-        tried = request;
-        return EditTrial::check(trial, std::string(operationTrialProgress),
-                                [extrude, request](Project& copy, const CAMCancellation& token) {
-                                    (void)extrude(copy, request, {&token});
-                                });
+        return trial.check(std::string(operationTrialProgress), request,
+                           [extrude, request](Project& copy, TrialCheck check) { (void)extrude(copy, request, check); });
     };
     const std::optional<ExtrudeForm> form = ask(session.services().dialogs, std::move(asked));
     if (!form) return std::nullopt;
@@ -102,12 +97,8 @@ std::optional<ExtrudeFeature> extrudeSelection(DocumentSession& session, const T
     }
 
     std::optional<ExtrudeFeature> made;
-    const auto making = [&](TrialCheck check) {
-        return [&, check](Project& edited) { made = extrude(edited, request, check); };
-    };
-    const bool kept = trial && tried == request
-                          ? trial->commit(session, "Wyciągnięcie", making(TrialCheck::alreadyPassed()), making({}))
-                          : session.mutate("Wyciągnięcie", making({}));
+    const bool kept = trial.commit("Wyciągnięcie", request,
+                                   [&](Project& edited, TrialCheck check) { made = extrude(edited, request, check); });
     // The last end mill asked for is remembered even when the edit was refused.
     if (request.tool) {
         try {

@@ -460,25 +460,20 @@ EditOutcome LayoutCommands::toggleTabs(const LayoutContext& context) {
     }
     // Tabs switched on must leave each profile's tool rings something to cut: that check lays the rings out,
     // so it is tried on a copy of the document first, the profiles found there by their places.
-    const std::vector<Operation>& all = session_.project()->operations();
     std::vector<size_t> places;
     for (const Operation& operation : profiles)
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i].node() == operation.node()) places.push_back(i);
-    const auto switchOn = [places, tools](TrialCheck trial) {
-        return [places, tools, trial](Project& project) {
-            for (size_t place : places) setTabs(project, true, project.operations().at(place), tools, trial);
-        };
+        if (const std::optional<size_t> place = operationPlace(*session_.project(), operation.node()))
+            places.push_back(*place);
+    const auto switchOn = [places, tools](Project& project, TrialCheck trial) {
+        for (size_t place : places) setTabs(project, true, project.operations().at(place), tools, trial);
     };
-    auto trial = std::make_shared<EditTrial>(session_);
-    checks.start(EditTrial::check(trial, std::string(HoldingTabsForm::checkingTabs),
-                                  [switchOn](Project& copy, const CAMCancellation& token) { switchOn({&token})(copy); }),
-                 [this, trial, switchOn, count = places.size()] {
-                     if (!trial->commit(session_, "Włącz mostki", switchOn(TrialCheck::alreadyPassed()))) return;
-                     session_.setStatus(Loc::counted(
-                         "Mostki włączone ({%@ profil|%@ profile|%@ profili|%@ profilu}). Rozmiar: Obróbka → Mostki mocujące…",
-                         {std::to_string(count)}));
-                 });
+    checks.tryEdit("Włącz mostki", std::string(HoldingTabsForm::checkingTabs), switchOn,
+                   [this, count = places.size()](const EditCheck::Commit& commit) {
+                       if (!commit()) return;
+                       session_.setStatus(Loc::counted(
+                           "Mostki włączone ({%@ profil|%@ profile|%@ profili|%@ profilu}). Rozmiar: Obróbka → Mostki mocujące…",
+                           {std::to_string(count)}));
+                   });
     return outcome;
 }
 

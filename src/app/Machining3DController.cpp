@@ -440,17 +440,10 @@ void Machining3DController::saveNC() {
     const std::vector<ToolUse> others = otherProgramClashes(programs_, uses);
     NCProgram program;
     if (!others.empty()) {
-        const std::vector<ToolConflict> conflicts = toolConflicts(programs_, others);
-        const AlertRequest question{AlertStyle::warning, "Różne frezy pod tym samym numerem",
-                                    CAMTexts::conflictText(conflicts, others), {"Anuluj eksport", "Ręczne zmiany z M0"},
-                                    toolUsers(others)};
-        if (session_.services().alerts.run(question) != 1) return;
-        try {
-            program = ToolPlan::combine(programs_, true, conflicts);
-        } catch (const std::exception& error) {
-            session_.showError(error);
-            return;
-        }
+        std::optional<NCProgram> changed =
+            combineWithManualChanges(session_, programs_, toolConflicts(programs_, others), others);
+        if (!changed) return;
+        program = std::move(*changed);
     } else if (programs_.size() == 1) {
         program = programs_.front();
     } else {

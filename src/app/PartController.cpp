@@ -375,29 +375,25 @@ void PartController::makeOperation() {
         return;
     }
     const auto operationOf = [feature = *chosen, mill = *tool, defaultThickness = defaultStockThickness(session_.settings()),
-                              snapshot = tools_.snapshot()](TrialCheck trial) {
-        return [=](Project& project) {
-            requireOperationCutter(project,
-                                   createExtrudeOperation(project, feature, mill, defaultThickness, snapshot, 0,
-                                                          CAMSettings{}.tabWidth, trial),
-                                   snapshot);
-        };
+                              snapshot = tools_.snapshot()](Project& project, TrialCheck trial) {
+        requireOperationCutter(project,
+                               createExtrudeOperation(project, feature, mill, defaultThickness, snapshot, 0,
+                                                      CAMSettings{}.tabWidth, trial),
+                               snapshot);
     };
     if (extrudeOperation(*session_.project(), chosen->id)) {
-        edit("Operacja z wyciągnięcia", operationOf({}));
+        edit("Operacja z wyciągnięcia", [&](Project& project) { operationOf(project, {}); });
         reload(chosen->id);
         return;
     }
-    auto trial = std::make_shared<EditTrial>(session_);
-    checks.start(EditTrial::check(trial, std::string(operationTrialProgress),
-                                  [operationOf](Project& copy, const CAMCancellation& token) { operationOf({&token})(copy); }),
-                 [this, trial, operationOf, id = chosen->id] {
-                     {
-                         const RaisedFlag editing(editing_);
-                         trial->commit(session_, "Operacja z wyciągnięcia", operationOf(TrialCheck::alreadyPassed()));
-                     }
-                     reload(id);
-                 });
+    checks.tryEdit("Operacja z wyciągnięcia", std::string(operationTrialProgress), operationOf,
+                   [this, id = chosen->id](const EditCheck::Commit& commit) {
+                       {
+                           const RaisedFlag editing(editing_);
+                           commit();
+                       }
+                       reload(id);
+                   });
 }
 
 void PartController::applyStock() {

@@ -96,24 +96,17 @@ void SetupCommands::createCAM(int preset, const std::set<std::string>& selected)
     CAMSetupForm asked(preset, library_.tools(), projectToolUses(*session_.project()));
     // The new operation is test-generated on a copy of the document, on the dialog's worker; the values
     // tried are those the dialog returns.
-    std::shared_ptr<EditTrial> trial;
-    std::optional<CAMSetupResult> tried;
+    DialogTrial<CAMSetupResult> trial(session_);
     asked.verify = [&](const CAMSetupResult& result) {
-        trial = std::make_shared<EditTrial>(session_);
-        tried = result;
-        return EditTrial::check(trial, std::string(operationTrialProgress),
-                                [add, result](Project& copy, const CAMCancellation& token) { (void)add(copy, result, {&token}); });
+        return trial.check(std::string(operationTrialProgress), result,
+                           [add, result](Project& copy, TrialCheck check) { (void)add(copy, result, check); });
     };
     const std::optional<CAMSetupForm> form = ask(session_.services().dialogs, std::move(asked));
     if (!form) return;
     const CAMSetupResult result = form->apply();
     const xmlNode* created = nullptr;
-    const auto adding = [&](TrialCheck check) {
-        return [&, check](Project& project) { created = add(project, result, check); };
-    };
-    const bool kept = trial && tried == result
-                          ? trial->commit(session_, "Dodaj operację CAM", adding(TrialCheck::alreadyPassed()), adding({}))
-                          : session_.mutate("Dodaj operację CAM", adding({}));
+    const bool kept = trial.commit("Dodaj operację CAM", result,
+                                   [&](Project& project, TrialCheck check) { created = add(project, result, check); });
     if (kept && created && hooks.selectOperation) hooks.selectOperation(created);
 }
 
@@ -146,13 +139,10 @@ void SetupCommands::configureTabs(const std::vector<const xmlNode*>& candidates)
     asked.verify = [&](const HoldingTabValues& values) {
         const Project* open = session_.project();
         std::vector<size_t> positions;
-        if (open) {
-            const auto& all = open->operations();
-            for (const Operation& target : targets) {
-                const auto at = std::find_if(all.begin(), all.end(), [&](const Operation& o) { return o.node() == target.node(); });
-                if (at != all.end()) positions.push_back(static_cast<size_t>(at - all.begin()));
-            }
-        }
+        if (open)
+            for (const Operation& target : targets)
+                if (const std::optional<size_t> position = operationPlace(*open, target.node()))
+                    positions.push_back(*position);
         checked = Checked{open, session_.documentRevision(), values};
         return LongCheck{std::string(HoldingTabsForm::checkingTabs),
                          [bytes = open ? open->data() : std::string(), positions, values, tools](const CAMCancellation& token) {

@@ -333,4 +333,11 @@ void Project::detach(xmlNode* node) {
     }
 }
 
+std::optional<size_t> operationPlace(const Project& project, const xmlNode* element) {
+    const std::vector<Operation>& all = project.operations();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].node() == element) return i;
+    return std::nullopt;
+}
+
 }  // namespace qv

@@ -313,4 +313,8 @@ private:
     DerivedValues derived_;
 };
 
+// The index in project.operations() of the operation with that element; none when no operation has it. An
+// edit made again on a copy of the document finds the operation there by this place.
+std::optional<size_t> operationPlace(const Project& project, const xmlNode* element);
+
 }  // namespace qv

@@ -50,14 +50,9 @@ void AppController::gcodeForTreeSelection() {
 void AppController::connectCAM() {
     CAMRunView& view = cam_->view;
     view.showSheet = [this](const std::string& text) {
-        if (camSheet_) camSheet_->dismiss();
-        camSheet_ = new CAMSheet(text, [this] { run([this] { cam_->cancelCAM(); }); }, window_);
-        camSheet_->show();
+        CAMSheet::replace(camSheet_, text, [this] { run([this] { cam_->cancelCAM(); }); }, window_);
     };
-    view.hideSheet = [this] {
-        if (camSheet_) camSheet_->dismiss();
-        camSheet_ = nullptr;
-    };
+    view.hideSheet = [this] { CAMSheet::dismissHeld(camSheet_); };
     view.showToolpath = [this](const std::vector<Move>& moves, bool switchOn) {
         if (!canvas_) return;
         if (switchOn) canvas_->state().setShowToolpath(true, session_.settings());

@@ -81,26 +81,19 @@ bool Inspector::commit(size_t index, const std::string& text) {
     }
     const ToolSnapshot tools = tools_();
     std::optional<size_t> place;
-    if (inspectorEditTriedFirst(target, row, text) && session_.project()) {
-        const std::vector<Operation>& all = session_.project()->operations();
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i].node() == target.operation->node()) place = i;
-    }
+    if (inspectorEditTriedFirst(target, row, text) && session_.project())
+        place = operationPlace(*session_.project(), target.operation->node());
     if (!place)
         return session_.mutate(editName, [&](Project& project) { applyInspectorEdit(project, target, row, text, tools); });
     // Tried on a copy of the document first, the operation found there by its place.
-    const auto edit = [place = *place, row, text, tools](TrialCheck trial) {
-        return [=](Project& project) {
-            InspectorTarget at;
-            at.operation = project.operations().at(place);
-            applyInspectorEdit(project, at, row, text, tools, trial);
-        };
+    const auto edit = [place = *place, row, text, tools](Project& project, TrialCheck trial) {
+        InspectorTarget at;
+        at.operation = project.operations().at(place);
+        applyInspectorEdit(project, at, row, text, tools, trial);
     };
-    auto trial = std::make_shared<EditTrial>(session_);
     auto kept = std::make_shared<bool>(false);
-    checks.start(EditTrial::check(trial, std::string(HoldingTabsForm::checkingTabs),
-                                  [edit](Project& copy, const CAMCancellation& token) { edit({&token})(copy); }),
-                 [this, trial, edit, kept] { *kept = trial->commit(session_, editName, edit(TrialCheck::alreadyPassed())); });
+    checks.tryEdit(std::string(editName), std::string(HoldingTabsForm::checkingTabs), edit,
+                   [kept](const EditCheck::Commit& commit) { *kept = commit(); });
     // Until the switch is made the row shows the stored value again, and its editor is released.
     if (checks.running()) refill();
     return *kept;

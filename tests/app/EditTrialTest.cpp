@@ -159,7 +159,7 @@ TEST(EditTrial, CommitsOnlyOnTheDocumentTried) {
         f.openBlank();
         const auto trial = std::make_shared<EditTrial>(f.session);
         std::string triedOn;
-        const LongCheck check = EditTrial::check(trial, "Sprawdzanie…", [&](Project& copy, const CAMCancellation&) {
+        const LongCheck check = EditTrial::check(trial, "Sprawdzanie…", [&](Project& copy, TrialCheck) {
             circle(7)(copy);
             triedOn = copy.data();
             if (!c.refusal.empty()) throw CAMError(c.refusal);
@@ -173,8 +173,10 @@ TEST(EditTrial, CommitsOnlyOnTheDocumentTried) {
         if (c.changedMeanwhile) f.session.mutate("Punkt", [](Project& p) { (void)p.addCircle(V(1, 1), 1); });
         EXPECT_EQ(trial->current(f.session), !c.changedMeanwhile);
         const std::string atCommit = f.session.project()->data();
-        const bool kept = trial->commit(f.session, "Okrąg", circle(3), c.whole ? std::function<void(Project&)>(circle(5))
-                                                                                 : std::function<void(Project&)>());
+        // The edit without the work tried draws 3, the whole edit 5.
+        const bool kept = trial->commit(
+            f.session, "Okrąg", [&](Project& project, TrialCheck check) { circle(check.passed ? 3 : 5)(project); },
+            c.whole ? EditTrial::OnChanged::wholeEdit : EditTrial::OnChanged::nothing);
         EXPECT_EQ(kept, c.kept > 0);
         if (!kept) {
             EXPECT_EQ(f.session.project()->data(), atCommit);

@@ -1,6 +1,7 @@
 // Operation views: the Enabled flag, sources, labels and the V-bit angle marker.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,16 @@ TEST(Operation, XmlBoolean) {
     for (const char* no : {"false", "0", "\tFalse "}) EXPECT_FALSE(xmlBoolean(no)) << no;
     EXPECT_EQ(thrownMessage([] { xmlBoolean(" maybe"); }), "Nieprawidłowy zapis logiczny XML:  maybe.");
     EXPECT_EQ(thrownMessage([] { xmlBoolean(""); }), "Nieprawidłowy zapis logiczny XML: .");
+}
+
+// An operation is found again by its place in document order; an element that is no operation has none.
+TEST(Operation, PlaceInDocumentOrder) {
+    const Project project = machining("<profile/><pocket/><drill/>");
+    const std::vector<Operation>& all = project.operations();
+    ASSERT_EQ(all.size(), 3u);
+    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(operationPlace(project, all[i].node()), i);
+    EXPECT_EQ(operationPlace(project, project.root()), std::nullopt);
+    EXPECT_EQ(operationPlace(project, nullptr), std::nullopt);
 }
 
 TEST(Operation, EnabledFlag) {

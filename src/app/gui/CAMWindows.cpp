@@ -44,6 +44,18 @@ void CAMSheet::dismiss() {
     deleteLater();
 }
 
+void CAMSheet::replace(QPointer<CAMSheet>& held, const std::string& text, std::function<void()> cancel,
+                       QWidget* parent) {
+    if (held) held->dismiss();
+    held = new CAMSheet(text, std::move(cancel), parent);
+    held->show();
+}
+
+void CAMSheet::dismissHeld(QPointer<CAMSheet>& held) {
+    if (held) held->dismiss();
+    held = nullptr;
+}
+
 void CAMSheet::reject() {
     if (auto cancel = std::exchange(cancel_, nullptr)) cancel();
     QDialog::reject();
@@ -54,14 +66,9 @@ EditCheck::View checkSheet(EditCheck& check, QWidget* parent) {
     const QPointer<QWidget> over(parent);
     EditCheck::View view;
     view.showSheet = [sheet, over, &check](const std::string& text) {
-        if (*sheet) (*sheet)->dismiss();
-        *sheet = new CAMSheet(text, [&check] { check.cancel(); }, over);
-        (*sheet)->show();
+        CAMSheet::replace(*sheet, text, [&check] { check.cancel(); }, over);
     };
-    view.hideSheet = [sheet] {
-        if (*sheet) (*sheet)->dismiss();
-        *sheet = nullptr;
-    };
+    view.hideSheet = [sheet] { CAMSheet::dismissHeld(*sheet); };
     return view;
 }
 

@@ -26,6 +26,11 @@ public:
     CAMSheet(const std::string& text, std::function<void()> cancel, QWidget* parent);
     // Closes without cancelling (the run ended or was superseded).
     void dismiss();
+    // A new sheet shown in `held`'s place, the one it held dismissed first.
+    static void replace(QPointer<CAMSheet>& held, const std::string& text, std::function<void()> cancel,
+                        QWidget* parent);
+    // The sheet `held` holds dismissed, and `held` emptied.
+    static void dismissHeld(QPointer<CAMSheet>& held);
     void reject() override;
 
 private:
