@@ -211,27 +211,42 @@ TEST(MessageLanguage, TheClashQuestionTranslatesThePassAndThePlacesAndKeepsTheUs
     }
 }
 
-// The refusals of a number another cutter of the project has, as the operation form shows them under its
-// fields: a model's pass is named by its translated pass word and the model's name.
-TEST(MessageLanguage, TheOperationFormsRefusalOfAPassesNumberTranslatesThePass) {
+// The operation form's refusals of a cutter as it shows them under its fields: a number another cutter of
+// the project has (a model's pass named by its translated pass word and the model's name), a number the
+// library gives another diameter (the cutter named with its article).
+TEST(MessageLanguage, TheOperationFormsRefusalsOfACutterReadInEnglishAndGerman) {
     CutterProject p;
     p.model("cube30", roughingWith42(6));
     p.model("pyramid30", finishingWith42(3, true));
-    // A profile asked with T42 Ø3 where the cube's roughing cuts with T42 Ø6.
-    CAMSetupForm form(0, ToolLibrary::defaults(), projectToolUses(*p.session.project()));
-    setFieldText(form, "toolNumber", "42");
-    setFieldText(form, "diameter", "3");
-    const std::string message = thrownMessage([&] { form.check(); });
-    ASSERT_NE(message.find("(obróbka zgrubna modelu „cube30”)"), std::string::npos) << message;
-    const std::map<std::string, std::string> expected = {
-        {"en", "T42 already cuts with a Ø6 mm cutter in the project (roughing pass of model “cube30”)"},
-        {"de", "(Schruppbearbeitung des Modells „cube30“)"}};
-    for (const char* code : kShownLanguages) {
-        const LanguageScope language(code);
-        const std::string shown = Loc::t(message);
-        const std::vector<std::string> left = polishWordsLeft(shown, {"cube30"}, code);
-        EXPECT_TRUE(left.empty()) << code << ": " << wordList(left) << "\n" << shown;
-        EXPECT_NE(shown.find(expected.at(code)), std::string::npos) << code << "\n" << shown;
+    const struct {
+        const char* tool;
+        const char* diameter;
+        std::map<std::string, std::string> shown;  // a piece of the refusal in each language
+        std::vector<std::string> names;
+    } cases[] = {
+        // A profile asked with T42 Ø3 where the cube's roughing cuts with T42 Ø6.
+        {"42", "3",
+         {{"en", "T42 already cuts with a Ø6 mm cutter in the project (roughing pass of model “cube30”)"},
+          {"de", "(Schruppbearbeitung des Modells „cube30“)"}},
+         {"cube30"}},
+        // The library's T1 is a flat end mill of 3 mm.
+        {"1", "6",
+         {{"en", "T1 in the tool library is a flat end mill with a diameter of 3 mm."},
+          {"de", "T1 in der Werkzeugbibliothek ist ein Schaftfräser mit 3 mm Durchmesser."}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        CAMSetupForm form(0, ToolLibrary::defaults(), projectToolUses(*p.session.project()));
+        setFieldText(form, "toolNumber", c.tool);
+        setFieldText(form, "diameter", c.diameter);
+        const std::string message = thrownMessage([&] { form.check(); });
+        for (const char* code : kShownLanguages) {
+            const LanguageScope language(code);
+            const std::string shown = Loc::t(message);
+            const std::vector<std::string> left = polishWordsLeft(shown, c.names, code);
+            EXPECT_TRUE(left.empty()) << code << ": " << wordList(left) << "\n" << shown;
+            EXPECT_NE(shown.find(c.shown.at(code)), std::string::npos) << code << "\n" << shown;
+        }
     }
     // Every pass and both kinds of clash, as every window builds them (the operation and V-carving forms,
     // the inspector, applying a library tool, the script calls).
