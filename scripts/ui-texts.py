@@ -436,7 +436,7 @@ def texts_of_file(path):
 
 # Heads of composed names that a template's piece can hold on their own: a run's name "Cały projekt · 4
 # operacji" inside "Ścieżki: %@ · %@ ruchów …" is cut at its first " · ".
-COMPOSED_HEADS = {'Cały projekt', 'Część „%@”'}
+COMPOSED_HEADS = {'Cały projekt', 'Część „%@”', 'Część bez nazwy'}
 
 
 # A counted text's plural block: "{form|…}" whose forms each hold the one placeholder they share. Polish has

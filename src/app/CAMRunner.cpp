@@ -30,6 +30,11 @@
 
 namespace qv {
 
+NumberSource NumberSource::of(const ToolUse& use) {
+    if (use.threeD) return {use.number, Kind::model, use.user};
+    return {use.number, use.operation || !use.job ? Kind::operation : Kind::job};
+}
+
 namespace CAMTexts {
 
 namespace {
@@ -87,9 +92,14 @@ std::string cutterLine(int tool, const ToolCutter& cutter) {
 }
 
 // A line of another program of the project: "T42 Ø3 mm: „Obrys”", with its cutter's shape where the number's
-// conflict lists its cutters ("T42, frez kulisty Ø3 mm: „Fala — obróbka wykańczająca”").
+// conflict lists its cutters ("T42, frez kulisty Ø3 mm: obróbka wykańczająca modelu „Fala”").
 std::string otherLine(const ToolUse& use, bool shape) {
     const std::string t = std::to_string(use.number), d = number(use.diameter);
+    if (use.threeD) {
+        if (shape && !use.profile.empty())
+            return "T" + t + ", " + ToolEntry::profileName(use.profile) + " Ø" + d + " mm: " + passUser(use);
+        return "T" + t + " Ø" + d + " mm: " + passUser(use);
+    }
     if (shape && use.profile == "VCutter" && use.angle)
         return "T" + t + ", frez V " + number(*use.angle) + "° Ø" + d + " mm: „" + use.user + "”";
     if (shape && !use.profile.empty())
@@ -97,9 +107,43 @@ std::string otherLine(const ToolUse& use, bool shape) {
     return "T" + t + " Ø" + d + " mm: „" + use.user + "”";
 }
 
+// The advice of the clash question: where to correct the numbers for an automatic tool changer, then what
+// manual changes do; in one line where only operations give the numbers.
+constexpr std::string_view kCorrectInOperations =
+    "Dla automatycznego magazynu popraw numery narzędzi w operacjach. W trybie ręcznym wstawimy M0 przy każdej "
+    "operacji i podamy wymaganą średnicę. W całym programie nie będzie automatycznego M6. Po zmianie frezu trzeba "
+    "ustawić zero Z.";
+constexpr std::string_view kCorrectIn = "Dla automatycznego magazynu popraw numery narzędzi:";
+constexpr std::string_view kManualChanges =
+    "W trybie ręcznym wstawimy M0 przy każdej operacji i podamy wymaganą średnicę. W całym programie nie będzie "
+    "automatycznego M6. Po zmianie frezu trzeba ustawić zero Z.";
+
+// The advice for the conflicts whose numbers the sources give: correct them in the operations when only
+// operations give them, else a line for each kind of place that gives one of them, the 3D machining of each
+// model apart.
+std::string advice(const std::vector<ToolConflict>& conflicts, const std::vector<NumberSource>& sources) {
+    std::set<std::int64_t> numbers;
+    for (const ToolConflict& conflict : conflicts) numbers.insert(conflict.number);
+    bool operations = false, jobs = false;
+    std::vector<std::string> models;
+    for (const NumberSource& source : sources) {
+        if (!numbers.contains(source.number)) continue;
+        if (source.kind == NumberSource::Kind::operation) operations = true;
+        else if (source.kind == NumberSource::Kind::job) jobs = true;
+        else if (std::find(models.begin(), models.end(), source.model) == models.end()) models.push_back(source.model);
+    }
+    if (!jobs && models.empty()) return std::string(kCorrectInOperations);
+    std::string text(kCorrectIn);
+    if (operations) text += "\n• w operacjach";
+    if (jobs) text += "\n• w zadaniach V-carvingu";
+    for (const std::string& model : models) text += "\n• w obróbce 3D modelu „" + model + "”";
+    return text + "\n" + std::string(kManualChanges);
+}
+
 }  // namespace
 
-std::string conflictText(const std::vector<ToolConflict>& conflicts, const std::vector<ToolUse>& others) {
+std::string conflictText(const std::vector<ToolConflict>& conflicts, const std::vector<ToolUse>& others,
+                         const std::vector<NumberSource>& run) {
     std::string text;
     std::set<std::int64_t> shapes;  // the numbers whose lines name their cutters' shapes
     for (const ToolConflict& conflict : conflicts) {
@@ -117,10 +161,11 @@ std::string conflictText(const std::vector<ToolConflict>& conflicts, const std::
         text += "\nTe numery mają też inne programy projektu:";
         for (const ToolUse& use : others) text += "\n" + otherLine(use, shapes.contains(use.number));
     }
-    return text +
-           "\nDla automatycznego magazynu popraw numery narzędzi w operacjach. W trybie ręcznym wstawimy M0 przy "
-           "każdej operacji i podamy wymaganą średnicę. W całym programie nie będzie automatycznego M6. Po zmianie "
-           "frezu trzeba ustawić zero Z.";
+    std::vector<NumberSource> sources = run;
+    if (sources.empty())
+        for (const ToolConflict& conflict : conflicts) sources.push_back({conflict.number});
+    for (const ToolUse& use : others) sources.push_back(NumberSource::of(use));
+    return text + "\n" + advice(conflicts, sources);
 }
 
 std::string toolpathStatus(const std::string& name, size_t moves) {
@@ -145,8 +190,12 @@ CAMRunName CAMRunName::counted(std::function<std::string(size_t operations, size
     return name;
 }
 
-CAMRunName CAMRunName::ofPart(const std::string& part, size_t operations) {
-    return counted([part](size_t count, size_t) { return "Część „" + part + "” · " + std::to_string(count) + " op."; },
+CAMRunName CAMRunName::ofPart(const xmlNode* part, size_t operations) {
+    const std::optional<std::string> name = attr(part, "Name");
+    if (!name)
+        return counted([](size_t count, size_t) { return "Część bez nazwy · " + std::to_string(count) + " op."; },
+                       operations, 0);
+    return counted([name = *name](size_t count, size_t) { return "Część „" + name + "” · " + std::to_string(count) + " op."; },
                    operations, 0);
 }
 
@@ -192,11 +241,15 @@ std::vector<ToolConflict> toolConflicts(const std::vector<NCProgram>& programs, 
 }
 
 std::optional<NCProgram> combineWithManualChanges(DocumentSession& session, const std::vector<NCProgram>& programs,
+                                                  const std::vector<NumberSource>& sources,
                                                   const std::vector<ToolConflict>& conflicts,
                                                   const std::vector<ToolUse>& others) {
+    std::vector<std::string> names = toolUsers(others);
+    for (const NumberSource& source : sources)
+        if (source.kind == NumberSource::Kind::model) names.push_back(source.model);
     if (session.services().alerts.run({AlertStyle::warning, "Różne frezy pod tym samym numerem",
-                                       CAMTexts::conflictText(conflicts, others),
-                                       {"Anuluj eksport", "Ręczne zmiany z M0"}, toolUsers(others)}) != 1)
+                                       CAMTexts::conflictText(conflicts, others, sources),
+                                       {"Anuluj eksport", "Ręczne zmiany z M0"}, names}) != 1)
         return std::nullopt;
     try {
         return ToolPlan::combine(programs, true, conflicts);
@@ -467,10 +520,11 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
         return;
     }
     Alerts& alerts = session_.services().alerts;
-    const std::vector<std::string> mismatches = toolLibraryMismatches(*session_.project(), library_);
+    std::vector<std::string> mismatchNames;
+    const std::vector<std::string> mismatches = toolLibraryMismatches(*session_.project(), library_, &mismatchNames);
     if (!mismatches.empty() &&
         alerts.run({AlertStyle::warning, "Operacje różnią się od biblioteki narzędzi", CAMTexts::mismatchText(mismatches),
-                    {"Kontynuuj eksport", "Anuluj"}}) != 0)
+                    {"Kontynuuj eksport", "Anuluj"}, mismatchNames}) != 0)
         return;
     // One number names one cutter in the whole project: the 3D passes the project machines are programs of
     // the same machine, and a number they give another cutter is asked about as a clash inside the export.
@@ -480,7 +534,14 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
     const std::vector<ToolConflict> conflicts = toolConflicts(result.programs, others);
     NCProgram combined;
     if (!conflicts.empty()) {
-        std::optional<NCProgram> changed = combineWithManualChanges(session_, result.programs, conflicts, others);
+        // The programs of operations come first, then those of V-carve jobs.
+        std::vector<NumberSource> sources;
+        for (size_t k = 0; k < result.programs.size(); ++k)
+            if (result.programs[k].toolNumber)
+                sources.push_back({*result.programs[k].toolNumber,
+                                   k < result.operationPrograms ? NumberSource::Kind::operation : NumberSource::Kind::job});
+        std::optional<NCProgram> changed =
+            combineWithManualChanges(session_, result.programs, sources, conflicts, others);
         if (!changed) return;
         combined = std::move(*changed);
     } else {

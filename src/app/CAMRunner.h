@@ -34,6 +34,17 @@ class WorkerPool;
 // Most moves all programs of one run may hold together; exactly this many pass.
 inline constexpr size_t kRunMoveLimit = 2'000'000;
 
+// Where the user gives a program its tool number, so that the clash question says where to correct it: in
+// an operation, in a V-carve job or in the 3D machining of a model (named by the model's name).
+struct NumberSource {
+    enum class Kind { operation, job, model };
+    std::int64_t number = 0;
+    Kind kind = Kind::operation;
+    std::string model = {};
+    // The place of a use of the project (projectToolUses).
+    static NumberSource of(const ToolUse& use);
+};
+
 // The user-facing texts of runs and their results.
 namespace CAMTexts {
 // "N operacji", then " + K V-carving" only with jobs.
@@ -52,8 +63,12 @@ std::string mismatchText(const std::vector<std::string>& lines);
 // of the conflict ("T<n>: frez płaski Ø<d> mm", "T<n>: frez V <a>° Ø<d> mm"); with `others` (programs of the
 // project outside the export that clash with it, otherProgramClashes) the line "Te numery mają też inne
 // programy projektu:" and one "T<n> Ø<d> mm: „<user>”" line for each, "T<n>, frez kulisty Ø<d> mm: „<user>”"
-// where its number's lines name shapes; then the advice about manual changes.
-std::string conflictText(const std::vector<ToolConflict>& conflicts, const std::vector<ToolUse>& others = {});
+// where its number's lines name shapes, a 3D pass as passUser names it; then the advice: where to correct
+// the numbers, from the places of the run's programs (`run`; none: operations) and of `others` that give
+// the conflicts' numbers ("… w operacjach." when only operations do, else "…:" and a line "• w operacjach",
+// "• w zadaniach V-carvingu", "• w obróbce 3D modelu „<model>”" for each), and what manual changes do.
+std::string conflictText(const std::vector<ToolConflict>& conflicts, const std::vector<ToolUse>& others = {},
+                         const std::vector<NumberSource>& run = {});
 // The status line after a toolpath run.
 std::string toolpathStatus(const std::string& name, size_t moves);
 // The overlap question's explanation, naming the conflicting shape id pairs "a/b" joined by ", ".
@@ -69,7 +84,9 @@ std::vector<std::string> toolUsers(const std::vector<ToolUse>& uses);
 // Programs whose numbers name two cutters (conflicts, with the project's other programs that clash with
 // them, others) go on only with manual changes, each naming its cutter: the user is asked, and the programs
 // are combined so once they chose that. Nothing when they did not, or when the combination is refused (shown).
+// `sources`: where each program's number is given (conflictText).
 std::optional<NCProgram> combineWithManualChanges(DocumentSession& session, const std::vector<NCProgram>& programs,
+                                                  const std::vector<NumberSource>& sources,
                                                   const std::vector<ToolConflict>& conflicts,
                                                   const std::vector<ToolUse>& others);
 
@@ -88,8 +105,9 @@ struct CAMRunName {
     // The name made by `make` for the counts asked for.
     static CAMRunName counted(std::function<std::string(size_t operations, size_t jobs)> make, size_t operations,
                               size_t jobs);
-    // The run of a part's operations, "Część „<part>” · N op.", counting them.
-    static CAMRunName ofPart(const std::string& part, size_t operations);
+    // The run of a part's operations, "Część „<name>” · N op." ("Część bez nazwy · N op." for a part without
+    // a name), counting them.
+    static CAMRunName ofPart(const xmlNode* part, size_t operations);
     // The name for what was computed: made again when it counts, else the text.
     std::string forCounts(size_t operations, size_t jobs) const { return counting ? counting(operations, jobs) : text; }
     // The text with the names it holds: a stored name is one whole; a made one quotes its names.

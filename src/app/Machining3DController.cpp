@@ -440,8 +440,11 @@ void Machining3DController::saveNC() {
     const std::vector<ToolUse> others = otherProgramClashes(programs_, uses);
     NCProgram program;
     if (!others.empty()) {
+        std::vector<NumberSource> sources;
+        for (const NCProgram& pass : programs_)
+            if (pass.toolNumber) sources.push_back({*pass.toolNumber, NumberSource::Kind::model, m->name});
         std::optional<NCProgram> changed =
-            combineWithManualChanges(session_, programs_, toolConflicts(programs_, others), others);
+            combineWithManualChanges(session_, programs_, sources, toolConflicts(programs_, others), others);
         if (!changed) return;
         program = std::move(*changed);
     } else if (programs_.size() == 1) {

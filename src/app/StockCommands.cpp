@@ -32,13 +32,13 @@ std::vector<SimulationPart> simulationParts(const Project* project) {
     return result;
 }
 
-std::string simulationPartName(const xmlNode* part) { return attr(part, "Name").value_or("bez nazwy"); }
-
 SimulationPartModel::SimulationPartModel(const std::vector<SimulationPart>& parts, size_t vcarveJobs) {
+    // A part without a name is listed as "bez nazwy", an interface text; a part's name is shown as stored.
     for (const SimulationPart& entry : parts) {
-        part.options.push_back(simulationPartName(entry.part) + " · " +
+        const std::optional<std::string> name = attr(entry.part, "Name");
+        part.options.push_back((name ? *name : std::string("bez nazwy")) + " · " +
                                Loc::counted("{%@ operacja|%@ operacje|%@ operacji|%@ operacji}", {std::to_string(entry.operations.size())}));
-        part.names.push_back(simulationPartName(entry.part));
+        if (name) part.names.push_back(*name);
     }
     part.options.push_back("Cały projekt (wszystkie części razem" +
                            (vcarveJobs > 0 ? " + " + std::to_string(vcarveJobs) + " V-carving)" : std::string(")")));
@@ -95,7 +95,7 @@ void simulateStock(DocumentSession& session, CAMRunner& runner, const xmlNode* s
     if (chosen < parts.size()) {
         const SimulationPart& entry = parts[chosen];
         runSimulation(session, runner, entry.operations,
-                      CAMRunName::ofPart(simulationPartName(entry.part), entry.operations.size()), {});
+                      CAMRunName::ofPart(entry.part, entry.operations.size()), {});
         return;
     }
     std::vector<Operation> operations;

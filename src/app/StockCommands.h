@@ -43,9 +43,6 @@ public:
     void check() const override {}
 };
 
-// The part's Name attribute, "bez nazwy" when it has none.
-std::string simulationPartName(const xmlNode* part);
-
 // Runs the operations and jobs for the stock preview (the simulate purpose); a run that did not start
 // leaves the default purpose behind.
 void runSimulation(DocumentSession& session, CAMRunner& runner, const std::vector<Operation>& operations,

@@ -98,7 +98,8 @@ bool useLibraryCutter(CAMSettings& settings, double d, double maxIncrement, cons
     return true;
 }
 
-std::vector<std::string> toolLibraryMismatches(const Project& project, const ToolLibrary& library) {
+std::vector<std::string> toolLibraryMismatches(const Project& project, const ToolLibrary& library,
+                                               std::vector<std::string>* names) {
     std::vector<std::string> lines;
     for (const Operation& operation : project.operations()) {
         if (!operation.enabled()) continue;
@@ -114,12 +115,15 @@ std::vector<std::string> toolLibraryMismatches(const Project& project, const Too
         if (!sameCutterSize(*diameter, tool->diameter)) {
             lines.push_back(head + " Ø" + drawingNumber(*diameter) + " mm, a w bibliotece Ø" +
                             drawingNumber(tool->diameter) + " mm (" + tool->name + ")");
+            if (names) names->insert(names->end(), {operation.name(), tool->name});
             continue;
         }
         const std::string profile = text(node, "ToolProfile");
-        if (!profile.empty() && profile != tool->profile && profile != "Unspecified")
+        if (!profile.empty() && profile != tool->profile && profile != "Unspecified") {
             lines.push_back(head + " to " + ToolEntry::profileName(profile) + ", a w bibliotece " +
                             ToolEntry::profileName(tool->profile));
+            if (names) names->push_back(operation.name());
+        }
     }
     return lines;
 }

@@ -39,7 +39,9 @@ bool useLibraryCutter(CAMSettings& settings, double d, double maxIncrement, cons
 // One Polish line per enabled operation, in document order, whose integer ToolNumber names a library
 // tool with another diameter (not one cutter's: sameCutterSize) or another profile ("Unspecified" and an
 // empty profile count as matching). Operations whose flags, number or diameter do not read are skipped;
-// never throws for the document's content.
-std::vector<std::string> toolLibraryMismatches(const Project& project, const ToolLibrary& library);
+// never throws for the document's content. `names`, when given, gets the operations' and the tools' names
+// the lines hold: a window shows them as stored.
+std::vector<std::string> toolLibraryMismatches(const Project& project, const ToolLibrary& library,
+                                               std::vector<std::string>* names = nullptr);
 
 }  // namespace qv

@@ -33,7 +33,11 @@ GivenCutter asGiven(const ToolUse& use) { return {use.number, use.profile, use.d
 
 }  // namespace
 
-std::string passUser(const std::string& model, Machining3DPass pass) { return model + " — " + std::string(passName(pass)); }
+std::string passUser(const ToolUse& pass) { return std::string(passName(pass.pass)) + " modelu „" + pass.user + "”"; }
+
+std::string useLabel(const ToolUse& use) {
+    return use.threeD ? use.user + " — " + std::string(passName(use.pass)) : use.user;
+}
 
 std::vector<ToolUse> projectToolUses(const Project& project) {
     std::vector<ToolUse> uses;
@@ -43,20 +47,20 @@ std::vector<ToolUse> projectToolUses(const Project& project) {
         const bool exported = operation.enabled() && (!operation.part() || enabledFlag(operation.part()));
         if (number && diameter && std::isfinite(*diameter) && *diameter > 0)
             uses.push_back({*number, *diameter, text(operation.node(), "ToolProfile"), operation.vAngle(), operation.name(),
-                            exported, false, 0, operation.node()});
+                            exported, false, Machining3DPass::roughing, 0, operation.node()});
     }
     for (const VCarveJob& job : vcarveJobs(project))
         if (job.unread.empty())
             uses.push_back({job.settings.tool, job.settings.diameter, "VCutter", job.settings.angle, job.name, job.enabled,
-                            false, 0, nullptr, job.id});
+                            false, Machining3DPass::roughing, 0, nullptr, job.id});
     // A record that does not read is refused by the export as it stands; its numbers cut nothing.
     for (const auto& [id, name] : model3DCommentNames(project)) {
         const StoredMachining3D stored = storedMachining3D(project, id);
         if (!stored.unread.empty()) continue;
         for (Machining3DPass pass : machining3DPasses) {
             const GivenCutter cutter = passCutter(stored.settings, pass);
-            uses.push_back({cutter.number, cutter.diameter, cutter.profile, std::nullopt, passUser(name, pass),
-                            passOn(stored.settings, pass), true, id});
+            uses.push_back({cutter.number, cutter.diameter, cutter.profile, std::nullopt, name,
+                            passOn(stored.settings, pass), true, pass, id});
         }
     }
     return uses;
@@ -76,6 +80,13 @@ std::optional<ToolUse> toolClash(const std::vector<ToolUse>& uses, const ToolUse
 
 std::string toolClashReason(const ToolUse& use, const ToolUse& given, std::string (*number)(double)) {
     const std::string tool = std::to_string(use.number), diameter = number(use.diameter);
+    // A 3D pass cuts with a flat or ball end mill, never a V cutter.
+    if (use.threeD && !sameCutterSize(use.diameter, given.diameter))
+        return "T" + tool + " tnie już w projekcie frezem Ø" + diameter + " mm (" + passUser(use) +
+               "); jeden numer narzędzia to jeden frez.";
+    if (use.threeD)
+        return "T" + tool + " to już w projekcie " + ToolEntry::profileName(use.profile) + " Ø" + diameter + " mm (" +
+               passUser(use) + "); jeden numer narzędzia to jeden frez.";
     if (!sameCutterSize(use.diameter, given.diameter))
         return "T" + tool + " tnie już w projekcie frezem Ø" + diameter + " mm („" + use.user +
                "”); jeden numer narzędzia to jeden frez.";

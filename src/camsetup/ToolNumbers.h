@@ -24,11 +24,14 @@ struct ToolUse {
     double diameter = 0;              // mm
     std::string profile;              // "EndMill", "VCutter" …; empty when the operation names none
     std::optional<double> angle = {};  // degrees, V cutters
-    std::string user = {};             // the operation's or the job's name, "<model> — <pass>" for a 3D pass
+    // The name the user gave what cuts with it: the operation's, the job's, or for a 3D pass its model's. A
+    // message names a pass by its program word and its model's name apart (passUser), never as one name.
+    std::string user = {};
     // The export writes a program for it: an enabled operation of an enabled part, an enabled job, a pass
     // that is on. A flag that does not read counts as off.
     bool exported = true;
     bool threeD = false;  // a pass of a 3D model's machining
+    Machining3DPass pass = Machining3DPass::roughing;  // which pass, for a 3D pass
     std::int64_t model = 0;  // the model of a 3D pass
     const xmlNode* operation = nullptr;  // the element of an operation's use
     std::int64_t job = 0;                // the id of a V-carve job's use
@@ -41,8 +44,14 @@ struct ToolUse {
 // number given two cutters (oneCutter).
 std::vector<ToolUse> projectToolUses(const Project& project);
 
-// The user label of a 3D pass of a model: "<model> — obróbka zgrubna".
-std::string passUser(const std::string& model, Machining3DPass pass);
+// A 3D pass as a message of the window names it: "obróbka zgrubna modelu „cube30”", the pass a program word
+// that the interface language translates and only the model's name the user's. A message names any other
+// use by its name alone, between quotation marks („Profil 1”).
+std::string passUser(const ToolUse& pass);
+
+// The use as the command line lists it (Polish, never translated): the operation's or the job's name,
+// "<model> — obróbka zgrubna" for a 3D pass.
+std::string useLabel(const ToolUse& use);
 
 // The use's cutter as a program calls it: its diameter, profile and, for a V cutter, angle.
 ToolCutter cutterOf(const ToolUse& use);
@@ -58,8 +67,9 @@ std::optional<ToolUse> toolClash(const std::vector<ToolUse>& uses, const ToolUse
 
 // The reason of the clash of the cutter `given` with a use (toolClash), its numbers written by `number` (the
 // caller's number form): another diameter ("T42 tnie już w projekcie frezem Ø3 mm („Profil 1”); jeden numer
-// narzędzia to jeden frez."), another V angle ("T42 to już w projekcie frez V o kącie 60° Ø6 mm …") or
-// another shape ("T42 to już w projekcie frez płaski Ø3 mm …").
+// narzędzia to jeden frez.", a 3D pass "… Ø6 mm (obróbka zgrubna modelu „cube30”); …"), another V angle
+// ("T42 to już w projekcie frez V o kącie 60° Ø6 mm …") or another shape ("T42 to już w projekcie frez płaski
+// Ø3 mm …").
 std::string toolClashReason(const ToolUse& use, const ToolUse& given, std::string (*number)(double));
 
 // The uses among `others` that a program about to be written clashes with: each use whose export writes a

@@ -52,7 +52,7 @@ std::vector<ToolClash> toolClashes(const std::vector<ToolUse>& calls) {
         const bool sizes = conflict->diameters.size() > 1;
         std::string users;
         for (const ToolUse* call : of)
-            users += (users.empty() ? "" : ", ") + call->user + ": " +
+            users += (users.empty() ? "" : ", ") + useLabel(*call) + ": " +
                      (sizes ? "Ø" + ncNumber(call->diameter) + " mm" : cutterText(*call));
         clashes.push_back({"Narzędzie T" + std::to_string(number) + " (" + users + ")",
                            sizes ? ToolPlan::toolClashMessage : toolShapeClashMessage});

@@ -39,9 +39,11 @@ StockWarnings stockWarnings(const Project& project, const Operation& operation, 
     const xmlNode* part = operation.part();
     const xmlNode* partStock = child(part, "Stock");
     const xmlNode* projectStock = child(child(project.root(), "MachiningOptions"), "Stock");
+    // Only a name the part has is quoted: an unnamed part is no name of the user's.
     auto named = [&](bool own, const std::string& what) {
-        return own ? "Materiał części „" + attr(part, "Name").value_or("bez nazwy") + "”: " + what
-                   : "Materiał projektu: " + what;
+        if (!own) return "Materiał projektu: " + what;
+        if (const std::optional<std::string> name = attr(part, "Name")) return "Materiał części „" + *name + "”: " + what;
+        return "Materiał części bez nazwy: " + what;
     };
     // A box that cannot be read is given all the same: it hides the project's, and nothing is checked
     // against it. The part's own box comes before the project's.

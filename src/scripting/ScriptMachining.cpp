@@ -199,7 +199,7 @@ void requireOneCutterPerNumber(const CheckedOptions& options, const S& m, std::i
     for (const PassCutter& cutter : machining3DCutters(m)) {
         const PassKeys& keys = keysOf(cutter.pass);
         const ToolUse use{cutter.cutter.number, cutter.cutter.diameter, cutter.cutter.profile, std::nullopt,
-                          passUser(name, cutter.pass), true, true, model};
+                          name, true, true, cutter.pass, model};
         if (const std::optional<ToolUse> clash = toolClash(uses, use)) {
             const auto [key, shown] = blamedKey(options, keys, m, {keys.tool, keys.diameter, keys.ball});
             ScriptRefusal::toolClash(options.caller(), options.keyName(key), shown, *clash, use);

@@ -62,12 +62,13 @@ std::optional<TreeRun> treeSelectionOperations(DocumentSession& session, const T
     if (selectedItem && selectedItem->part) {
         for (const Operation& operation : project->operations())
             if (operation.part() == selectedItem->part && operation.enabled()) run.ops.push_back(operation);
-        const std::optional<std::string> name = attr(selectedItem->part, "Name");
         if (run.ops.empty()) {
-            session.showError("Część „" + name.value_or("") + "” nie ma włączonych operacji.");
+            const std::optional<std::string> name = attr(selectedItem->part, "Name");
+            session.showError(name ? "Część „" + *name + "” nie ma włączonych operacji."
+                                   : std::string("Część bez nazwy nie ma włączonych operacji."));
             return std::nullopt;
         }
-        run.name = CAMRunName::ofPart(name.value_or("bez nazwy"), run.ops.size());
+        run.name = CAMRunName::ofPart(selectedItem->part, run.ops.size());
         return run;
     }
     for (const Operation& operation : project->operations())

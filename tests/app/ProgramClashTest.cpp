@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/CAMRunner.h"
+#include "app/CutterProjectSupport.h"
 #include "app/Machining3DController.h"
 #include "app/Machining3DTestSupport.h"
 #include "app/SessionTestSupport.h"
@@ -25,102 +26,22 @@
 namespace qv::test {
 namespace {
 
-const std::string kAdvice =
-    "\nDla automatycznego magazynu popraw numery narzędzi w operacjach. W trybie ręcznym wstawimy M0 przy każdej "
-    "operacji i podamy wymaganą średnicę. W całym programie nie będzie automatycznego M6. Po zmianie frezu trzeba "
-    "ustawić zero Z.";
+const std::string kManual =
+    "W trybie ręcznym wstawimy M0 przy każdej operacji i podamy wymaganą średnicę. W całym programie nie będzie "
+    "automatycznego M6. Po zmianie frezu trzeba ustawić zero Z.";
+// The advice where only operations give the clashing numbers.
+const std::string kAdvice = "\nDla automatycznego magazynu popraw numery narzędzi w operacjach. " + kManual;
+// The advice where other places give them too: a line for each place to correct them in.
+std::string adviceIn(std::initializer_list<const char*> places) {
+    std::string text = "\nDla automatycznego magazynu popraw numery narzędzi:";
+    for (const char* place : places) text += std::string("\n• w ") + place;
+    return text + "\n" + kManual;
+}
+const char* const kInOperations = "operacjach";
+const char* const kInJobs = "zadaniach V-carvingu";
 
 // The pause a program joined with manual changes opens with: the number and the cutter to put in.
 std::string pause(const std::string& cutter) { return "(RECZNA ZMIANA: T42, " + cutter + ")"; }
-
-// Cutters under T42 (a number the library lacks) in a blank project, each one program: a profile of a
-// rectangle of its own, a V-carve job of a triangle, the passes of a grid model of its own.
-struct CutterProject : SessionFixture {
-    ReliefCache adding;
-    ReliefCache reliefs;
-    ToolLibrary library{folder / "narzedzia.json"};
-    WorkerPool pool{1};
-    double at = 0;  // where the next rectangle, triangle or model goes
-
-    CutterProject() { openBlank(); }
-    // A drilling cycle of a circle.
-    void drill(const std::string& name, const std::string& cutter, double diameter) {
-        ASSERT_TRUE(session.mutate(name, [&](Project& project) {
-            const std::string circle = project.addCircle(V(at + 10, 10), 8);
-            put(createOperation(project, "drill", {circle}, {.toolProfile = cutter, .diameter = diameter, .tool = 42}, false,
-                                sampleTools(), "CannedCycle")
-                    .node(),
-                "Name", name);
-        }));
-        at += 30;
-    }
-    void profile(const std::string& name, const std::string& cutter, double diameter, std::optional<double> angle = {}) {
-        ASSERT_TRUE(session.mutate(name, [&](Project& project) {
-            const std::string rect = project.addRect(V(at, 0), 20, 15);
-            const Operation made = createOperation(project, "profile", {rect},
-                                                   {.toolProfile = cutter, .diameter = diameter, .tool = 42}, false,
-                                                   sampleTools());
-            put(made.node(), "Name", name);
-            if (angle) made.setVAngle(*angle);
-        }));
-        at += 30;
-    }
-    void job(const std::string& name, double diameter, double angle) {
-        ASSERT_TRUE(session.mutate(name, [&](Project& project) {
-            VCarveJob made;
-            made.name = name;
-            made.ids = {project.addPolyline({V(at, 0), V(at + 6, 12), V(at + 12, 0)}, true)};
-            made.settings.tool = 42;
-            made.settings.diameter = diameter;
-            made.settings.angle = angle;
-            saveVCarveJob(project, made);
-        }));
-        at += 30;
-    }
-    // A model whose roughing and finishing cut with the settings' cutters.
-    std::int64_t model(const std::string& name, const Machining3DSettings& settings) {
-        auto [bytes, params] = gridModel(20, 20, [](int ix, int iy) { return -0.5f * static_cast<float>((ix + iy) % 8); });
-        params["x"] = std::to_string(static_cast<int>(at));
-        std::int64_t id = 0;
-        EXPECT_TRUE(session.mutate(name, [&](Project& project) {
-            id = addModel3D(project, adding, "grid", name, bytes, params);
-            setMachining3D(project, settings, id);
-        }));
-        at += 30;
-        return id;
-    }
-    void settle() {
-        if (!settleWorkers(pool, platform.mainThread, &reliefs)) FAIL() << "the workers never settled";
-    }
-};
-
-// The 3D window's programs for the model from 5 mm stock, as the window computes them.
-template <class Fixture>
-void generateFrom5mmStock(Fixture& f, Machining3DController& controller, std::int64_t model) {
-    controller.reloadModels(model);
-    f.settle();
-    controller.form.thickness = "5";
-    controller.generate();
-    f.settle();
-}
-
-// Passes of a model: roughing with T42 (its diameter, flat end) and the library's ball T8 finishing, or
-// finishing with T42 (its diameter and end) after the library's T2 roughing.
-Machining3DSettings roughingWith42(double diameter) {
-    Machining3DSettings settings;
-    settings.roughTool = 42;
-    settings.roughDiameter = diameter;
-    settings.roughStepOver = 1;
-    return settings;
-}
-Machining3DSettings finishingWith42(double diameter, bool ball) {
-    Machining3DSettings settings;
-    settings.finishTool = 42;
-    settings.finishDiameter = diameter;
-    settings.finishBall = ball;
-    settings.finishStepOver = 0.5;
-    return settings;
-}
 
 // A blank project with a rectangle cut by "Obrys" (a profile with T42 Ø3, a number the library lacks) and a
 // grid model "Fala" whose roughing cuts with T<rough> Ø6 and finishing with the library's T8.
@@ -167,7 +88,8 @@ TEST(ProgramClash, TheThreeDWindowsSaveNamesANumberA2DOperationCutsWithAnotherDi
         ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
         const AlertRequest& question = f.platform.alerts.shown[0];
         EXPECT_EQ(question.message, "Różne frezy pod tym samym numerem");
-        EXPECT_EQ(question.informative, "T42: 3, 6 mm\nTe numery mają też inne programy projektu:\nT42 Ø3 mm: „Obrys”" + kAdvice);
+        EXPECT_EQ(question.informative, "T42: 3, 6 mm\nTe numery mają też inne programy projektu:\nT42 Ø3 mm: „Obrys”" +
+                                            adviceIn({kInOperations, "obróbce 3D modelu „Fala”"}));
         EXPECT_EQ(question.buttons, (std::vector<std::string>{"Anuluj eksport", "Ręczne zmiany z M0"}));
         EXPECT_EQ(std::filesystem::exists(f.folder / "fala.nc"), answer == 1);
         if (answer == 1) {
@@ -209,7 +131,8 @@ TEST(ProgramClash, TheMainWindowsExportNamesANumberA3DPassCutsWithAnotherDiamete
         f.platform.mainThread.drain();
         ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
         EXPECT_EQ(f.platform.alerts.shown[0].informative,
-                  "T42: 3, 6 mm\nTe numery mają też inne programy projektu:\nT42 Ø6 mm: „Fala — obróbka zgrubna”" + kAdvice);
+                  "T42: 3, 6 mm\nTe numery mają też inne programy projektu:\nT42 Ø6 mm: obróbka zgrubna modelu „Fala”" +
+                      adviceIn({kInOperations, "obróbce 3D modelu „Fala”"}));
         EXPECT_EQ(f.session.generated().has_value(), answer == 1);
         if (answer == 1) {
             EXPECT_NE(f.session.generated()->text.find("\nM0"), std::string::npos);
@@ -228,7 +151,7 @@ TEST(ProgramClash, TheMainWindowsExportTellsCuttersOfOneDiameterApartByShapeAndA
     struct Case {
         std::string label;
         std::function<void(CutterProject&)> build;
-        std::string question;             // the lines before the advice; empty: no question
+        std::string question;             // the question's text; empty: no question
         std::vector<std::string> pauses;  // the cutters the joined program's pauses name
     };
     const std::string others = "\nTe numery mają też inne programy projektu:\n";
@@ -238,32 +161,36 @@ TEST(ProgramClash, TheMainWindowsExportTellsCuttersOfOneDiameterApartByShapeAndA
              p.profile("Obrys", "EndMill", 3);
              p.drill("Otwór", "Drill", 3);
          },
-         "T42: frez płaski Ø3 mm\nT42: wiertło Ø3 mm", {"frez plaski D3 mm", "wiertlo D3 mm"}},
+         "T42: frez płaski Ø3 mm\nT42: wiertło Ø3 mm" + kAdvice, {"frez plaski D3 mm", "wiertlo D3 mm"}},
         {"2D and 2D, V cutters of 60° and 90°",
          [](CutterProject& p) {
              p.profile("Fazka", "VCutter", 6, 60);
              p.job("Znak", 6, 90);
          },
-         "T42: frez V 60° Ø6 mm\nT42: frez V 90° Ø6 mm", {"frez V 60 st. D6 mm", "frez V 90 st. D6 mm"}},
+         "T42: frez V 60° Ø6 mm\nT42: frez V 90° Ø6 mm" + adviceIn({kInOperations, kInJobs}),
+         {"frez V 60 st. D6 mm", "frez V 90 st. D6 mm"}},
         {"2D and 2D, a flat end mill and a V cutter",
          [](CutterProject& p) {
              p.profile("Obrys", "EndMill", 6);
              p.job("Znak", 6, 90);
          },
-         "T42: frez płaski Ø6 mm\nT42: frez V 90° Ø6 mm", {"frez plaski D6 mm", "frez V 90 st. D6 mm"}},
+         "T42: frez płaski Ø6 mm\nT42: frez V 90° Ø6 mm" + adviceIn({kInOperations, kInJobs}),
+         {"frez plaski D6 mm", "frez V 90 st. D6 mm"}},
         {"2D and 3D, a flat end mill and a ball nose",
          [](CutterProject& p) {
              p.profile("Obrys", "EndMill", 3);
              p.model("Fala", finishingWith42(3, true));
          },
-         "T42: frez płaski Ø3 mm\nT42: frez kulisty Ø3 mm" + others + "T42, frez kulisty Ø3 mm: „Fala — obróbka wykańczająca”",
+         "T42: frez płaski Ø3 mm\nT42: frez kulisty Ø3 mm" + others + "T42, frez kulisty Ø3 mm: obróbka wykańczająca modelu „Fala”" +
+             adviceIn({kInOperations, "obróbce 3D modelu „Fala”"}),
          {"frez plaski D3 mm"}},
         {"2D and 3D, a V cutter and a flat end mill",
          [](CutterProject& p) {
              p.job("Znak", 6, 90);
              p.model("Fala", roughingWith42(6));
          },
-         "T42: frez V 90° Ø6 mm\nT42: frez płaski Ø6 mm" + others + "T42, frez płaski Ø6 mm: „Fala — obróbka zgrubna”",
+         "T42: frez V 90° Ø6 mm\nT42: frez płaski Ø6 mm" + others + "T42, frez płaski Ø6 mm: obróbka zgrubna modelu „Fala”" +
+             adviceIn({kInJobs, "obróbce 3D modelu „Fala”"}),
          {"frez V 90 st. D6 mm"}},
         {"2D and 2D, one cutter",
          [](CutterProject& p) {
@@ -300,7 +227,7 @@ TEST(ProgramClash, TheMainWindowsExportTellsCuttersOfOneDiameterApartByShapeAndA
             }
             const AlertRequest& question = p.platform.alerts.shown[0];
             EXPECT_EQ(question.message, "Różne frezy pod tym samym numerem") << c.label;
-            EXPECT_EQ(question.informative, c.question + kAdvice) << c.label;
+            EXPECT_EQ(question.informative, c.question) << c.label;
             EXPECT_EQ(question.buttons, (std::vector<std::string>{"Anuluj eksport", "Ręczne zmiany z M0"})) << c.label;
             EXPECT_EQ(p.session.generated().has_value(), answer == 1) << c.label;
             if (answer == 0) continue;
@@ -329,8 +256,8 @@ TEST(ProgramClash, TheSelectedOperationsPreviewTellsCuttersApartByShape) {
     ASSERT_EQ(p.platform.alerts.shown.size(), 1u);
     EXPECT_EQ(p.platform.alerts.shown[0].informative,
               "T42: frez płaski Ø3 mm\nT42: frez kulisty Ø3 mm\nTe numery mają też inne programy projektu:\nT42, frez "
-              "kulisty Ø3 mm: „Fala — obróbka wykańczająca”" +
-                  kAdvice);
+              "kulisty Ø3 mm: obróbka wykańczająca modelu „Fala”" +
+                  adviceIn({kInOperations, "obróbce 3D modelu „Fala”"}));
     EXPECT_NE(previewed.find("\n" + pause("frez plaski D3 mm") + "\n"), std::string::npos) << previewed;
 }
 
@@ -345,7 +272,7 @@ TEST(ProgramClash, TheThreeDWindowsSaveTellsCuttersOfOneDiameterApartByShape) {
         std::string label;
         Machining3DSettings saved;  // the passes of the model the window saves
         std::function<void(CutterProject&)> others;
-        std::string question;  // the lines before the advice; empty: no question
+        std::string question;  // the question's text; empty: no question
         std::vector<std::string> pauses;
     };
     const std::string others = "\nTe numery mają też inne programy projektu:\n";
@@ -356,13 +283,17 @@ TEST(ProgramClash, TheThreeDWindowsSaveTellsCuttersOfOneDiameterApartByShape) {
     const std::vector<Case> cases = {
         {"3D and 2D, a ball nose and a flat end mill", finishingWith42(3, true),
          [](CutterProject& p) { p.profile("Obrys", "EndMill", 3); },
-         "T42: frez kulisty Ø3 mm\nT42: frez płaski Ø3 mm" + others + "T42, frez płaski Ø3 mm: „Obrys”",
+         "T42: frez kulisty Ø3 mm\nT42: frez płaski Ø3 mm" + others + "T42, frez płaski Ø3 mm: „Obrys”" +
+             adviceIn({kInOperations, "obróbce 3D modelu „Fala”"}),
          {"frez kulisty D3 mm"}},
         {"3D and 2D, a flat end mill and a V cutter", roughingWith42(6), [](CutterProject& p) { p.job("Znak", 6, 90); },
-         "T42: frez płaski Ø6 mm\nT42: frez V 90° Ø6 mm" + others + "T42, frez V 90° Ø6 mm: „Znak”", {"frez plaski D6 mm"}},
+         "T42: frez płaski Ø6 mm\nT42: frez V 90° Ø6 mm" + others + "T42, frez V 90° Ø6 mm: „Znak”" +
+             adviceIn({kInJobs, "obróbce 3D modelu „Fala”"}),
+         {"frez plaski D6 mm"}},
         {"3D and 3D, a ball nose and another model's flat end mill", finishingWith42(3, true),
          [](CutterProject& p) { p.model("Kopiec", roughingWith42(3)); },
-         "T42: frez kulisty Ø3 mm\nT42: frez płaski Ø3 mm" + others + "T42, frez płaski Ø3 mm: „Kopiec — obróbka zgrubna”",
+         "T42: frez kulisty Ø3 mm\nT42: frez płaski Ø3 mm" + others + "T42, frez płaski Ø3 mm: obróbka zgrubna modelu „Kopiec”" +
+             adviceIn({"obróbce 3D modelu „Fala”", "obróbce 3D modelu „Kopiec”"}),
          {"frez kulisty D3 mm"}},
         {"3D and 3D, the model's own flat end mill and ball nose", own, [](CutterProject&) {}, "",
          {"frez plaski D3 mm", "frez kulisty D3 mm"}},
@@ -394,7 +325,7 @@ TEST(ProgramClash, TheThreeDWindowsSaveTellsCuttersOfOneDiameterApartByShape) {
                 break;
             }
             EXPECT_EQ(p.platform.alerts.shown[0].message, "Różne frezy pod tym samym numerem") << c.label;
-            EXPECT_EQ(p.platform.alerts.shown[0].informative, c.question + kAdvice) << c.label;
+            EXPECT_EQ(p.platform.alerts.shown[0].informative, c.question) << c.label;
             EXPECT_EQ(saved, answer == 1) << c.label;
             if (answer == 0) continue;
             EXPECT_EQ(text.find("T42 M6"), std::string::npos) << c.label;

@@ -110,7 +110,7 @@ TEST(SimulateStock, PicksThePartOrAsks) {
     };
     const std::vector<Case> cases = {
         {"lone part", 3, false, 0, -1, std::nullopt, {"Część „Płyta” · 3 op."}, 0},
-        {"selected second part", 2, true, 0, 1, std::nullopt, {"Część „bez nazwy” · 1 op."}, 0},
+        {"selected second part", 2, true, 0, 1, std::nullopt, {"Część bez nazwy · 1 op."}, 0},
         {"lone part with a job asks", 3, false, 1, -1, "Płyta · 3 operacje", {"Część „Płyta” · 3 op."}, 1},
         {"whole project", 2, true, 1, -1, "Cały projekt (wszystkie części razem + 1 V-carving)",
          {"Cały projekt · 3 operacje + 1 V-carving"}, 1},

@@ -27,14 +27,17 @@ list(APPEND TEST_SOURCES
   app/Machining3DControllerTest.cpp
   app/Model3DCommandsTest.cpp
   app/ProgramClashTest.cpp
+  app/MessageLanguageTest.cpp
   app/ModelImportTest.cpp
 )
 # Qt widget tests of tests/app/gui: the window offscreen, its OpenGL view under Xvfb.
 list(APPEND GUI_TEST_SOURCES
+  app/gui/ClashQuestionTest.cpp
   app/gui/Machining3DWindowTest.cpp
   app/gui/ModelImportDialogsTest.cpp
   app/gui/PartWindowTest.cpp
 )
+list(APPEND GUI_TEST_CLASSES ClashQuestionTest)
 list(APPEND GUI_TEST_CLASSES Machining3DWindowTest)
 list(APPEND GUI_TEST_CLASSES ModelImportDialogsTest)
 list(APPEND GUI_GL_TEST_CLASSES Machining3DGLTest)

@@ -210,23 +210,28 @@ TEST(ToolNumbers, ThePassesOfEveryModelAreCuttersOfTheProject) {
         std::int64_t number;
         double diameter;
         const char* profile;
-        const char* user;
+        Machining3DPass pass;
+        const char* label;  // as the command line lists it
         bool on;
-    } passes[] = {{44, 6, "EndMill", "Płyta — obróbka zgrubna", true},
-                  {8, 3, "BallNose", "Płyta — obróbka wykańczająca", true},
-                  {43, 2, "BallNose", "Płyta — obróbka resztek", false}};
+    } passes[] = {{44, 6, "EndMill", Machining3DPass::roughing, "Płyta — obróbka zgrubna", true},
+                  {8, 3, "BallNose", Machining3DPass::finishing, "Płyta — obróbka wykańczająca", true},
+                  {43, 2, "BallNose", Machining3DPass::rest, "Płyta — obróbka resztek", false}};
     for (size_t i = 0; i < std::size(passes); ++i) {
         const ToolUse& use = uses[i + 1];
         EXPECT_EQ(use.number, passes[i].number) << i;
         EXPECT_EQ(use.diameter, passes[i].diameter) << i;
         EXPECT_EQ(use.profile, passes[i].profile) << i;
-        EXPECT_EQ(use.user, passes[i].user) << i;
+        // Only the model's name is the user's; the pass is a program word of its own.
+        EXPECT_EQ(use.user, "Płyta") << i;
+        EXPECT_EQ(use.pass, passes[i].pass) << i;
+        EXPECT_EQ(useLabel(use), passes[i].label) << i;
         EXPECT_EQ(use.exported, passes[i].on) << i;
         EXPECT_TRUE(use.threeD) << i;
         EXPECT_EQ(use.model, model) << i;
     }
-    EXPECT_EQ(toolClash(uses, ToolUse{44, 3, ""}).value_or(ToolUse{}).user, "Płyta — obróbka zgrubna");
-    EXPECT_EQ(toolClash(uses, ToolUse{42, 6, ""}).value_or(ToolUse{}).user, "Profil 1");
+    EXPECT_EQ(useLabel(toolClash(uses, ToolUse{44, 3, ""}).value_or(ToolUse{})), "Płyta — obróbka zgrubna");
+    EXPECT_EQ(passUser(toolClash(uses, ToolUse{44, 3, ""}).value_or(ToolUse{})), "obróbka zgrubna modelu „Płyta”");
+    EXPECT_EQ(useLabel(toolClash(uses, ToolUse{42, 6, ""}).value_or(ToolUse{})), "Profil 1");
     EXPECT_FALSE(toolClash(uses, ToolUse{43, 1, ""}));
     EXPECT_FALSE(toolClash(uses, ToolUse{44, 6, ""}));
 }

@@ -461,8 +461,8 @@ TEST_F(AuditCam, EveryTwoProgramsSharingANumberWithTwoCuttersAreRefusedEverywher
         {"roughing and finishing, a flat end mill and a ball nose",
          "machining3d(m, { roughTool: 42, roughDiameter: 3, roughStepOver: 1 }); machining3d(m, { roughTool: 42, "
          "roughDiameter: 3, roughStepOver: 1, finishTool: 42, finishDiameter: 3 })",
-         "machining3d: opcja „finishTool” = 42 — T42 to już w projekcie frez płaski Ø3 mm („Powierzchnia — obróbka "
-         "zgrubna”)" + one,
+         "machining3d: opcja „finishTool” = 42 — T42 to już w projekcie frez płaski Ø3 mm (obróbka zgrubna modelu "
+         "„Powierzchnia”)" + one,
          [&](Project& p, bool two) { passes(p, 3, 3, two); },
          "Narzędzie T42 (schodek — obróbka zgrubna: frez płaski Ø3 mm, schodek — obróbka wykańczająca: frez kulisty Ø3 "
          "mm)",
@@ -483,13 +483,13 @@ TEST_F(AuditCam, EveryTwoProgramsSharingANumberWithTwoCuttersAreRefusedEverywher
          },
          "Narzędzie T42 (Profil 1: Ø3 mm, schodek — obróbka zgrubna: Ø6 mm)"},
         {"3D and 2D", "machining3d(m, { roughTool: 42, roughDiameter: 6 }); operation('profile', r, { tool: 42, diameter: 3 })",
-         "operation: opcja „tool” = 42 — T42 tnie już w projekcie frezem Ø6 mm („Powierzchnia — obróbka zgrubna”)" + one,
+         "operation: opcja „tool” = 42 — T42 tnie już w projekcie frezem Ø6 mm (obróbka zgrubna modelu „Powierzchnia”)" + one,
          nullptr, ""},
         {"roughing and finishing",
          "machining3d(m, { roughTool: 42, roughDiameter: 6 }); machining3d(m, { roughTool: 42, roughDiameter: 6, "
          "finishTool: 42, finishDiameter: 3 })",
-         "machining3d: opcja „finishTool” = 42 — T42 tnie już w projekcie frezem Ø6 mm („Powierzchnia — obróbka "
-         "zgrubna”)" + one,
+         "machining3d: opcja „finishTool” = 42 — T42 tnie już w projekcie frezem Ø6 mm (obróbka zgrubna modelu "
+         "„Powierzchnia”)" + one,
          [&](Project& p, bool two) { passes(p, 6, two ? 3 : 6); },
          "Narzędzie T42 (schodek — obróbka zgrubna: Ø6 mm, schodek — obróbka wykańczająca: Ø3 mm)"},
         {"V-carving and 3D", "vcarve(t, { tool: 42, angle: 90, diameter: 6 }); machining3d(m, { finishTool: 42, finishDiameter: 3 })",

@@ -499,15 +499,15 @@ TEST(CompareNC, RefusalsReadInTheInterfaceLanguage) {
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC("#<xscale> = 1.0\n" + square); })),
               "Line 1: #<xscale> (named parameter) — the comparison does not support this word.");
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G2 X10 Y0 R1\n"); })),
-              "Line 4: R1 (radius too small to reach the end point) — a controller will not run this line.");
+              "Line 4: R1 (radius too small to reach the end point) — the controller will not run this line.");
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G1 X5\fY1\n"); })),
               "Line 4: character “U+000C” — the comparison does not support this character.");
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G1 X5 !\n"); })),
-              "Line 4: character “!” — a controller will not run this line.");
+              "Line 4: character “!” — the controller will not run this line.");
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G1 Y30 (note\n"); })),
-              "Line 4: (note (comment without a closing parenthesis) — a controller will not run this line.");
+              "Line 4: (note (comment without a closing parenthesis) — the controller will not run this line.");
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square); })),
-              "The program has no end (M2, M30 or a closing “%”) — a controller will not run it.");
+              "The program has no end (M2, M30 or a closing “%”) — the controller will not run it.");
 }
 
 // Two programs that do not cut have nothing to compare; one that cuts against one that does not differs.

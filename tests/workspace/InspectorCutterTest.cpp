@@ -83,7 +83,7 @@ TEST(InspectorCutter, AnEditToAnotherCutterIsRefusedNamingTheField) {
          "Typ narzędzia: T1 w bibliotece narzędzi to frez płaski „Frez płaski 3 mm”, a nie frez V."},
         {"Obrys", "ToolNumber", "42", "Numer narzędzia: T42 tnie już w projekcie frezem Ø4 mm („Kieszeń”)" + kClash},
         {"Obrys", "ToolNumber", "43",
-         "Numer narzędzia: T43 tnie już w projekcie frezem Ø6 mm („schodek — obróbka zgrubna”)" + kClash},
+         "Numer narzędzia: T43 tnie już w projekcie frezem Ø6 mm (obróbka zgrubna modelu „schodek”)" + kClash},
         {"Kieszeń", "ToolDiameter", "6", ""},  // T42 is the pocket's alone: any diameter
         {"Stary", "ToolDiameter", "5", "Średnica narzędzia: T3 w bibliotece narzędzi to frez płaski o średnicy 3,175 mm."},
         {"Otwór", "ToolProfile", "Drill", "Typ narzędzia: " + std::string(spiralDrillMessage)},

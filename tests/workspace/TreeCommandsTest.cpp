@@ -147,7 +147,7 @@ TEST(TreeSelectionOperations, NothingEnabledIsReported) {
     EXPECT_FALSE(treeSelectionOperations(desk.session, &desk.part(0)));
     EXPECT_FALSE(treeSelectionOperations(desk.session, nullptr));
     ASSERT_EQ(desk.platform.alerts.shown.size(), 2u);
-    EXPECT_EQ(desk.platform.alerts.shown[0].informative, "Część „” nie ma włączonych operacji.");
+    EXPECT_EQ(desk.platform.alerts.shown[0].informative, "Część bez nazwy nie ma włączonych operacji.");
     EXPECT_EQ(desk.platform.alerts.shown[1].informative, "Brak włączonych operacji.");
 }
 
