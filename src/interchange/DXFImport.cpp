@@ -351,35 +351,55 @@ int Importer::dropPiecesOfOthers() {
     const auto to = [this](const Object& object, size_t segment) -> const V& {
         return points_[object.first + segment + 1];
     };
-    // Every segment of every object, by a hash its direction does not change.
-    std::unordered_multimap<std::uint64_t, std::uint32_t> owners;
+    // Every segment of every object, by a hash its direction does not change, and by that hash with its
+    // object (whether an object holds a segment is then one look-up); how many segments share each hash.
+    struct Owner {
+        std::uint32_t object, segment;
+    };
+    const auto ownerKey = [](std::uint64_t hash, std::uint32_t object) { return hash ^ (object * 0x9E3779B97F4A7C15ULL); };
+    std::unordered_multimap<std::uint64_t, Owner> owners, held;
+    std::unordered_map<std::uint64_t, std::uint32_t> sharing;
     for (std::uint32_t i = 0; i < objects_.size(); ++i)
-        for (size_t k = 0; k < segmentCount(objects_[i]); ++k)
-            owners.emplace(segmentHash(objects_[i].layer, from(objects_[i], k), to(objects_[i], k)), i);
+        for (std::uint32_t k = 0; k < segmentCount(objects_[i]); ++k) {
+            const std::uint64_t hash = segmentHash(objects_[i].layer, from(objects_[i], k), to(objects_[i], k));
+            owners.emplace(hash, Owner{i, k});
+            held.emplace(ownerKey(hash, i), Owner{i, k});
+            ++sharing[hash];
+        }
+    const auto holds = [&](std::uint32_t j, std::uint64_t hash, const V& a, const V& b) {
+        for (auto [at, end] = held.equal_range(ownerKey(hash, j)); at != end; ++at)
+            if (at->second.object == j && sameSegment(a, b, from(objects_[j], at->second.segment), to(objects_[j], at->second.segment)))
+                return true;
+        return false;
+    };
     int dropped = 0;
-    std::vector<std::uint32_t> candidates, holding;
+    std::vector<std::uint32_t> candidates;
+    std::vector<std::uint64_t> hashes;
     for (std::uint32_t i = 0; i < objects_.size(); ++i) {
         Object& piece = objects_[i];
-        if (segmentCount(piece) == 0) continue;
-        // The other objects (not dropped themselves) that hold each of the piece's segments so far.
+        const size_t segments = segmentCount(piece);
+        if (segments == 0) continue;
+        // The other objects (not dropped themselves) that hold every segment of the piece: first those that
+        // hold the segment the fewest share (a segment that thousands of copies share is never where the
+        // search starts), then those of them that hold each other segment.
+        hashes.clear();
+        size_t rarest = 0;
+        for (size_t k = 0; k < segments; ++k) {
+            hashes.push_back(segmentHash(piece.layer, from(piece, k), to(piece, k)));
+            if (sharing[hashes[k]] < sharing[hashes[rarest]]) rarest = k;
+        }
         candidates.clear();
-        for (size_t k = 0; k < segmentCount(piece); ++k) {
-            holding.clear();
-            const V& a = from(piece, k);
-            const V& b = to(piece, k);
-            for (auto [at, end] = owners.equal_range(segmentHash(piece.layer, a, b)); at != end; ++at) {
-                const std::uint32_t j = at->second;
-                const Object& other = objects_[j];
-                if (j == i || other.removed || other.layer != piece.layer) continue;
-                if (k > 0 && std::find(candidates.begin(), candidates.end(), j) == candidates.end()) continue;
-                for (size_t m = 0; m < segmentCount(other); ++m)
-                    if (sameSegment(a, b, from(other, m), to(other, m))) {
-                        holding.push_back(j);
-                        break;
-                    }
-            }
-            candidates.swap(holding);
-            if (candidates.empty()) break;
+        for (auto [at, end] = owners.equal_range(hashes[rarest]); at != end; ++at) {
+            const auto [j, m] = at->second;
+            const Object& other = objects_[j];
+            if (j == i || other.removed || other.layer != piece.layer) continue;
+            if (sameSegment(from(piece, rarest), to(piece, rarest), from(other, m), to(other, m))) candidates.push_back(j);
+        }
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        for (size_t k = 0; k < segments && !candidates.empty(); ++k) {
+            if (k == rarest) continue;
+            std::erase_if(candidates, [&](std::uint32_t j) { return !holds(j, hashes[k], from(piece, k), to(piece, k)); });
         }
         if (candidates.empty()) continue;
         piece.removed = true;
