@@ -66,18 +66,27 @@ void Importer::emit(const Emission& e, std::string_view layer) {
             object.closed = true;
         }
     }
-    if (!counting_) {
-        pool(e, count, object);
-        object.layer = static_cast<std::uint32_t>(layerIndexOf(layer));
-        const ShapeView shape = viewOf(object);
-        const std::uint64_t hash = shapeHash(shape);
-        for (auto [at, end] = shapeIndex_.equal_range(hash); at != end; ++at) {
-            if (!sameShape(viewOf(objects_[at->second]), shape)) continue;
-            points_.resize(object.first);
-            extras_.resize(object.extra);
-            skip(doubledLabel);
-            return;
-        }
+    // While copies are only counted, nothing is kept: an object is doubled when it lies on one kept, or when
+    // one counted before has its hash. The copies are then counted no more often than the walk that keeps
+    // them counts them (an object it keeps has no hash of one counted before), so the count refuses only
+    // what that walk would refuse.
+    pool(e, count, object);
+    object.layer = static_cast<std::uint32_t>(layerIndexOf(layer));
+    const std::uint64_t hash = shapeHash(viewOf(object));
+    bool doubled = counting_ && countedHashes_.contains(hash);
+    for (auto [at, end] = shapeIndex_.equal_range(hash); at != end && !doubled; ++at)
+        doubled = sameShape(viewOf(objects_[at->second]), viewOf(object));
+    if (doubled || counting_) {
+        points_.resize(object.first);
+        extras_.resize(object.extra);
+    }
+    if (doubled) {
+        skip(doubledLabel);
+        return;
+    }
+    if (counting_) {
+        countedHashes_.insert(hash);
+    } else {
         shapeIndex_.emplace(hash, static_cast<std::uint32_t>(objects_.size()));
     }
     while (numericIDs_.contains(nextID_)) ++nextID_;
@@ -603,6 +612,8 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
             if (doc.outsideSections > 0) report.skipped[std::string(DXF::strayDataLabel)] += doc.outsideSections;
             report.outsideSections = doc.outsideSections;
             report.noted = doc.noted;
+            for (const auto& [label, count] : importer.noted()) report.noted[label] += count;
+            report.unplacedBlocks = importer.unplacedBlocks();
             // A drawing whose every object was lost to the file's damage is refused, naming the damage. A
             // container left open keeps what it holds: a drawing whose only fault is one holds no object, not
             // one lost. A missing EOF may be the end of a file cut short, with whatever was cut off.
