@@ -2,6 +2,8 @@
 // nothing (a polyline of 2,000 vertices on one point, a line of no length, a circle of radius 0) and of
 // objects that make objects (a point, a square), at 4^3 to 4^9 copies. What makes nothing costs what the
 // file holds, whatever the number of copies; what makes objects costs what it makes, up to the limits.
+// Copies that lie apart but whose vertices' coordinates sum alike (fans of lines turned about the origin,
+// a polyline through shears) cost what they make too, never a comparison of each with every other.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -64,5 +66,45 @@ BENCHMARK(BM_DXFCopies)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(2);
+
+// One import of the drawing, timed: the faster run's seconds, the objects created and the copies dropped
+// as doubled (-1 when refused) as counters.
+void timeImport(benchmark::State& state, const std::string& text) {
+    double best = 1e300;
+    long long created = -1, doubled = -1;
+    for (auto _ : state) {
+        qv::Project project = qv::Project::blank();
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            const qv::DXFImportReport report = qv::importDXF(project, text, true);
+            created = static_cast<long long>(report.created.size());
+            const auto found = report.skipped.find("zdublowane");
+            doubled = found == report.skipped.end() ? 0 : found->second;
+        } catch (const qv::CAMError&) {
+            created = doubled = -1;
+        }
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["file_KB"] = static_cast<double>(text.size()) / 1e3;
+    state.counters["seconds"] = best;
+    state.counters["created"] = static_cast<double>(created);
+    state.counters["doubled"] = static_cast<double>(doubled);
+}
+
+// Three levels of blocks, each inserting the one below 47 times turned about the origin: 103,823 lines,
+// no two alike. Argument: 1 for lines through the origin (their ends sum to the origin, every one alike),
+// 0 for lines from the origin outward.
+void BM_DXFLineFans(benchmark::State& state) { timeImport(state, t::lineFanDXF(3, 47, state.range(0) != 0)); }
+BENCHMARK(BM_DXFLineFans)->ArgName("through_origin")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// A closed polyline of 20,000 vertices running back and forth along the X axis, copied through K shears
+// along X (the copies differ at two vertices, their coordinate sums alike). Argument: K.
+void BM_DXFShearedCopies(benchmark::State& state) { timeImport(state, t::shearedCopiesDXF(static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_DXFShearedCopies)->ArgName("K")->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Three levels of blocks, each inserting the one below 47 times sheared along X: 103,823 open polylines, no
+// two alike, each holding the one segment they all share.
+void BM_DXFSharedSegment(benchmark::State& state) { timeImport(state, t::sharedSegmentFanDXF(3, 47)); }
+BENCHMARK(BM_DXFSharedSegment)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace

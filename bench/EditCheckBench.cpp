@@ -55,27 +55,23 @@ struct ProfileSession {
 
     // One round of the edit in the argument's way; the edit is undone outside the timing.
     void round(benchmark::State& state, const Change& change) {
-        const auto made = [&](qv::TrialCheck check) { return [&, check](qv::Project& p) { change(p, check); }; };
+        const qv::EditTrial::Edit edit = [&](qv::Project& p, qv::TrialCheck check) { change(p, check); };
         if (state.range(0) == 0) {
-            if (!session.mutate("Edycja", made({}))) state.SkipWithError("edit refused");
+            if (!session.mutate("Edycja", [&](qv::Project& p) { change(p, {}); })) state.SkipWithError("edit refused");
         } else if (state.range(0) == 1) {
             auto trial = std::make_shared<qv::EditTrial>(session);
             state.PauseTiming();
-            qv::checkInPlace(qv::EditTrial::check(trial, "", [&](qv::Project& copy, const qv::CAMCancellation& token) {
-                change(copy, {&token});
-            }));
+            qv::checkInPlace(qv::EditTrial::check(trial, "", edit));
             state.ResumeTiming();
-            if (!trial->commit(session, "Edycja", made(qv::TrialCheck::alreadyPassed()))) state.SkipWithError("edit refused");
+            if (!trial->commit(session, "Edycja", edit)) state.SkipWithError("edit refused");
         } else {
             state.PauseTiming();
             auto trial = std::make_shared<qv::EditTrial>(session);
-            const qv::LongCheck check = qv::EditTrial::check(trial, "", [&](qv::Project& copy, const qv::CAMCancellation& token) {
-                change(copy, {&token});
-            });
+            const qv::LongCheck check = qv::EditTrial::check(trial, "", edit);
             state.ResumeTiming();
             qv::checkInPlace(check);
             state.PauseTiming();
-            if (!trial->commit(session, "Edycja", made(qv::TrialCheck::alreadyPassed()))) state.SkipWithError("edit refused");
+            if (!trial->commit(session, "Edycja", edit)) state.SkipWithError("edit refused");
             state.ResumeTiming();
         }
         state.PauseTiming();

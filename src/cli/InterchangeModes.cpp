@@ -24,17 +24,19 @@ int runImportDxf(const std::filesystem::path& dxf, const std::optional<std::file
     // A drawing that gives no object is refused, not saved as an empty project.
     requireImportedObjects(report);
     const std::set<std::string> created(report.created.begin(), report.created.end());
-    int closed = 0, open = 0;
+    // Points are no contours, open or closed: they are counted on their own where the drawing has any.
+    int closed = 0, open = 0, points = 0;
     std::set<std::string> layers;
     for (const Shape& shape : project.shapes()) {
         if (!created.contains(shape.id())) continue;
-        (shape.closed() ? closed : open) += 1;
+        (shape.kind() == "points" ? points : shape.closed() ? closed : open) += 1;
         layers.insert(shape.layer() ? attr(shape.layer(), "name").value_or("") : "");
     }
     std::string layerList;
     for (const std::string& name : layers) layerList += (layerList.empty() ? "" : ", ") + name;
     output << report.text() << "\n"
-           << "Zamknięte kontury: " << closed << ", otwarte: " << open << ", warstwy: " << layerList << "\n"
+           << "Zamknięte kontury: " << closed << ", otwarte: " << open
+           << (points > 0 ? ", punkty: " + std::to_string(points) : std::string()) << ", warstwy: " << layerList << "\n"
            << std::flush;
     if (out) {
         project.save(*out);

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 
 namespace qv::dxfimport {
 
@@ -26,6 +29,15 @@ std::uint64_t gridded(double value) {
 
 std::uint64_t combine(std::uint64_t seed, double value) { return mix(seed ^ gridded(value)); }
 
+// A point on the hash's grid.
+std::uint64_t pointHash(const V& p) { return combine(combine(0xE1, p.x), p.y); }
+
+// A segment between two points whose hashes are given, with the size of its bulge: the same whichever end
+// it is run from (a segment run backwards has the opposite bulge).
+std::uint64_t segmentOf(std::uint64_t from, std::uint64_t to, double bulge) {
+    return combine(mix(std::min(from, to)) ^ std::max(from, to), std::fabs(bulge));
+}
+
 // Two numbers of objects that lie on one another: equal but for the rounding of the arithmetic that made
 // them (an arc's end at cos 90° is 3e-16, not 0), far below anything the document or a machine tells apart.
 bool near(double a, double b) { return std::fabs(a - b) <= 1e-9 + 1e-12 * std::max(std::fabs(a), std::fabs(b)); }
@@ -46,6 +58,27 @@ std::optional<Circle> circleOf(const ShapeView& s) {
     return Circle{(a.x + b.x) / 2, (a.y + b.y) / 2, std::hypot(b.x - a.x, b.y - a.y)};
 }
 
+// The vertex of a closed polyline a that the turns of b are tried from: a[0], unless b holds its place
+// more than a few times (a polyline that runs back and forth over its vertices), then the vertex whose
+// place b holds the fewest times, so that few turns are tried, each up to the first vertex that differs.
+size_t anchorOf(std::span<const V> a, std::span<const V> b) {
+    size_t places = 0;
+    for (const V& p : b) places += samePlace(a[0], p) ? 1 : 0;
+    if (places <= 4) return 0;
+    std::unordered_map<std::uint64_t, size_t> held;
+    for (const V& p : b) ++held[pointHash(p)];
+    size_t anchor = 0, fewest = SIZE_MAX;
+    for (size_t i = 0; i < a.size() && fewest > 1; ++i) {
+        const auto found = held.find(pointHash(a[i]));
+        const size_t count = found == held.end() ? 0 : found->second;
+        if (count < fewest) {
+            fewest = count;
+            anchor = i;
+        }
+    }
+    return anchor;
+}
+
 bool samePolyline(std::span<const V> a, std::span<const V> b, bool closed) {
     const size_t n = a.size();
     if (b.size() != n) return false;
@@ -62,10 +95,15 @@ bool samePolyline(std::span<const V> a, std::span<const V> b, bool closed) {
     if (!closed)
         return matches([](size_t i) { return i; }, [](size_t i) { return i; }, 1) ||
                matches([n](size_t i) { return n - 1 - i; }, [n](size_t i) { return n - 2 - i; }, -1);
+    // Every place r where b holds a's anchor vertex j: b from there on, forwards (a's vertex i on b's
+    // i + shift) and backwards (on b's back − i).
+    const size_t j = anchorOf(a, b);
     for (size_t r = 0; r < n; ++r) {
-        if (!samePlace(a[0], b[r])) continue;
-        if (matches([n, r](size_t i) { return (i + r) % n; }, [n, r](size_t i) { return (i + r) % n; }, 1)) return true;
-        if (matches([n, r](size_t i) { return (r + n - i) % n; }, [n, r](size_t i) { return (r + 2 * n - i - 1) % n; }, -1))
+        if (!samePlace(a[j], b[r])) continue;
+        const size_t shift = (r + n - j) % n, back = (r + j) % n;
+        if (matches([n, shift](size_t i) { return (i + shift) % n; }, [n, shift](size_t i) { return (i + shift) % n; }, 1))
+            return true;
+        if (matches([n, back](size_t i) { return (back + n - i) % n; }, [n, back](size_t i) { return (back + 2 * n - i - 1) % n; }, -1))
             return true;
     }
     return false;
@@ -93,14 +131,25 @@ bool sameSpline(const ShapeView& a, const ShapeView& b) {
 std::uint64_t shapeHash(const ShapeView& s) {
     const std::uint64_t h = mix(s.layer);
     if (const std::optional<Circle> circle = circleOf(s)) return combine(combine(combine(h ^ 0xC1, circle->cx), circle->cy), circle->diameter);
-    // The sums of the coordinates, which neither the direction nor the first vertex changes.
-    double sx = 0, sy = 0;
-    for (const V& p : s.points) {
-        sx += p.x;
-        sy += p.y;
+    // Each vertex and each segment hashed on its own and the hashes added: neither the direction nor the
+    // first vertex of a closed polyline changes the sum, and objects through other points, or through the
+    // same points in another order, give other sums (a sum of the coordinates themselves would be one for
+    // every copy of an object turned or sheared about its centroid).
+    // A point list has no segments; a closed polyline's last one runs back to its first vertex.
+    const bool joined = s.kind != Emission::Kind::points;
+    const bool bulges = s.kind == Emission::Kind::pline;
+    const size_t n = s.points.size();
+    std::uint64_t vertices = 0, segments = 0, first = 0, previous = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const std::uint64_t here = pointHash(s.points[i]);
+        vertices += here;
+        if (i == 0) first = here;
+        if (i > 0 && joined) segments += segmentOf(previous, here, bulges ? s.points[i - 1].bulge : 0);
+        previous = here;
     }
+    if (bulges && s.closed && n > 0) segments += segmentOf(previous, first, s.points[n - 1].bulge);
     const std::uint64_t kind = s.kind == Emission::Kind::pline ? (s.closed ? 0xB2 : 0xB3) : s.kind == Emission::Kind::points ? 0xA4 : 0xA5;
-    return mix(combine(combine(h ^ kind, sx), sy) ^ (s.points.size() * 0x10001) ^ static_cast<std::uint64_t>(s.degree));
+    return mix(mix(h ^ kind ^ (n * 0x10001) ^ (static_cast<std::uint64_t>(s.degree) << 40)) + vertices) + segments;
 }
 
 bool sameShape(const ShapeView& a, const ShapeView& b) {
@@ -122,10 +171,7 @@ bool sameShape(const ShapeView& a, const ShapeView& b) {
 }
 
 std::uint64_t segmentHash(std::uint32_t layer, const V& from, const V& to) {
-    // The ends' hashes added, which the direction does not change; the bulge by its size, which it does not
-    // either (a segment run backwards has the opposite bulge).
-    const std::uint64_t ends = combine(combine(0xE1, from.x), from.y) + combine(combine(0xE1, to.x), to.y);
-    return combine(mix(layer) ^ ends, std::fabs(from.bulge));
+    return mix(layer) ^ segmentOf(pointHash(from), pointHash(to), from.bulge);
 }
 
 bool sameSegment(const V& from, const V& to, const V& otherFrom, const V& otherTo) {

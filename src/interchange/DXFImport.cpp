@@ -66,18 +66,27 @@ void Importer::emit(const Emission& e, std::string_view layer) {
             object.closed = true;
         }
     }
-    if (!counting_) {
-        pool(e, count, object);
-        object.layer = static_cast<std::uint32_t>(layerIndexOf(layer));
-        const ShapeView shape = viewOf(object);
-        const std::uint64_t hash = shapeHash(shape);
-        for (auto [at, end] = shapeIndex_.equal_range(hash); at != end; ++at) {
-            if (!sameShape(viewOf(objects_[at->second]), shape)) continue;
-            points_.resize(object.first);
-            extras_.resize(object.extra);
-            skip(doubledLabel);
-            return;
-        }
+    // While copies are only counted, nothing is kept: an object is doubled when it lies on one kept, or when
+    // one counted before has its hash. The copies are then counted no more often than the walk that keeps
+    // them counts them (an object it keeps has no hash of one counted before), so the count refuses only
+    // what that walk would refuse.
+    pool(e, count, object);
+    object.layer = static_cast<std::uint32_t>(layerIndexOf(layer));
+    const std::uint64_t hash = shapeHash(viewOf(object));
+    bool doubled = counting_ && countedHashes_.contains(hash);
+    for (auto [at, end] = shapeIndex_.equal_range(hash); at != end && !doubled; ++at)
+        doubled = sameShape(viewOf(objects_[at->second]), viewOf(object));
+    if (doubled || counting_) {
+        points_.resize(object.first);
+        extras_.resize(object.extra);
+    }
+    if (doubled) {
+        skip(doubledLabel);
+        return;
+    }
+    if (counting_) {
+        countedHashes_.insert(hash);
+    } else {
         shapeIndex_.emplace(hash, static_cast<std::uint32_t>(objects_.size()));
     }
     while (numericIDs_.contains(nextID_)) ++nextID_;
@@ -351,35 +360,55 @@ int Importer::dropPiecesOfOthers() {
     const auto to = [this](const Object& object, size_t segment) -> const V& {
         return points_[object.first + segment + 1];
     };
-    // Every segment of every object, by a hash its direction does not change.
-    std::unordered_multimap<std::uint64_t, std::uint32_t> owners;
+    // Every segment of every object, by a hash its direction does not change, and by that hash with its
+    // object (whether an object holds a segment is then one look-up); how many segments share each hash.
+    struct Owner {
+        std::uint32_t object, segment;
+    };
+    const auto ownerKey = [](std::uint64_t hash, std::uint32_t object) { return hash ^ (object * 0x9E3779B97F4A7C15ULL); };
+    std::unordered_multimap<std::uint64_t, Owner> owners, held;
+    std::unordered_map<std::uint64_t, std::uint32_t> sharing;
     for (std::uint32_t i = 0; i < objects_.size(); ++i)
-        for (size_t k = 0; k < segmentCount(objects_[i]); ++k)
-            owners.emplace(segmentHash(objects_[i].layer, from(objects_[i], k), to(objects_[i], k)), i);
+        for (std::uint32_t k = 0; k < segmentCount(objects_[i]); ++k) {
+            const std::uint64_t hash = segmentHash(objects_[i].layer, from(objects_[i], k), to(objects_[i], k));
+            owners.emplace(hash, Owner{i, k});
+            held.emplace(ownerKey(hash, i), Owner{i, k});
+            ++sharing[hash];
+        }
+    const auto holds = [&](std::uint32_t j, std::uint64_t hash, const V& a, const V& b) {
+        for (auto [at, end] = held.equal_range(ownerKey(hash, j)); at != end; ++at)
+            if (at->second.object == j && sameSegment(a, b, from(objects_[j], at->second.segment), to(objects_[j], at->second.segment)))
+                return true;
+        return false;
+    };
     int dropped = 0;
-    std::vector<std::uint32_t> candidates, holding;
+    std::vector<std::uint32_t> candidates;
+    std::vector<std::uint64_t> hashes;
     for (std::uint32_t i = 0; i < objects_.size(); ++i) {
         Object& piece = objects_[i];
-        if (segmentCount(piece) == 0) continue;
-        // The other objects (not dropped themselves) that hold each of the piece's segments so far.
+        const size_t segments = segmentCount(piece);
+        if (segments == 0) continue;
+        // The other objects (not dropped themselves) that hold every segment of the piece: first those that
+        // hold the segment the fewest share (a segment that thousands of copies share is never where the
+        // search starts), then those of them that hold each other segment.
+        hashes.clear();
+        size_t rarest = 0;
+        for (size_t k = 0; k < segments; ++k) {
+            hashes.push_back(segmentHash(piece.layer, from(piece, k), to(piece, k)));
+            if (sharing[hashes[k]] < sharing[hashes[rarest]]) rarest = k;
+        }
         candidates.clear();
-        for (size_t k = 0; k < segmentCount(piece); ++k) {
-            holding.clear();
-            const V& a = from(piece, k);
-            const V& b = to(piece, k);
-            for (auto [at, end] = owners.equal_range(segmentHash(piece.layer, a, b)); at != end; ++at) {
-                const std::uint32_t j = at->second;
-                const Object& other = objects_[j];
-                if (j == i || other.removed || other.layer != piece.layer) continue;
-                if (k > 0 && std::find(candidates.begin(), candidates.end(), j) == candidates.end()) continue;
-                for (size_t m = 0; m < segmentCount(other); ++m)
-                    if (sameSegment(a, b, from(other, m), to(other, m))) {
-                        holding.push_back(j);
-                        break;
-                    }
-            }
-            candidates.swap(holding);
-            if (candidates.empty()) break;
+        for (auto [at, end] = owners.equal_range(hashes[rarest]); at != end; ++at) {
+            const auto [j, m] = at->second;
+            const Object& other = objects_[j];
+            if (j == i || other.removed || other.layer != piece.layer) continue;
+            if (sameSegment(from(piece, rarest), to(piece, rarest), from(other, m), to(other, m))) candidates.push_back(j);
+        }
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        for (size_t k = 0; k < segments && !candidates.empty(); ++k) {
+            if (k == rarest) continue;
+            std::erase_if(candidates, [&](std::uint32_t j) { return !holds(j, hashes[k], from(piece, k), to(piece, k)); });
         }
         if (candidates.empty()) continue;
         piece.removed = true;
@@ -583,6 +612,8 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
             if (doc.outsideSections > 0) report.skipped[std::string(DXF::strayDataLabel)] += doc.outsideSections;
             report.outsideSections = doc.outsideSections;
             report.noted = doc.noted;
+            for (const auto& [label, count] : importer.noted()) report.noted[label] += count;
+            report.unplacedBlocks = importer.unplacedBlocks();
             // A drawing whose every object was lost to the file's damage is refused, naming the damage. A
             // container left open keeps what it holds: a drawing whose only fault is one holds no object, not
             // one lost. A missing EOF may be the end of a file cut short, with whatever was cut off.

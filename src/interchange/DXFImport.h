@@ -25,6 +25,8 @@ struct DXFImportReport {
     // can stand.
     int outsideSections = 0;
     std::string unitNote;                // the note of the file's units
+    // Blocks holding entities that the drawing never inserts (layout and anonymous blocks left out).
+    int unplacedBlocks = 0;
     // The bytes the new objects were counted to take in the saved project before any of them was built:
     // never fewer than their elements take once built.
     std::size_t plannedBytes = 0;
@@ -46,13 +48,15 @@ struct DXFImportReport {
     // Whether the drawing held any object: one was imported, or one was skipped (data outside any section
     // is none).
     bool heldObjects() const;
+    // What a drawing that held no object holds: the header and tables, and the blocks it never inserts.
+    std::string nothingHeldLine() const;
 };
 
 // A drawing from which the import kept nothing is refused where it would become a project of its own (the
 // command line and opening a drawing in the window), naming what was left out: throws CAMError "W pliku
-// DXF nie ma nic do zaimportowania." followed by the report's lines of what was left out, or "Plik nie
-// zawiera geometrii (tylko nagłówek i tabele)." for a drawing that holds none (nothing left out but data
-// outside any section, which follows in its line; a container the file left open holds nothing either).
+// DXF nie ma nic do zaimportowania." followed by the report's lines of what was left out, or the report's
+// nothingHeldLine for a drawing that holds none (nothing left out but data outside any section, which
+// follows in its line; a container the file left open holds nothing either).
 // Does nothing when some object was imported.
 void requireImportedObjects(const DXFImportReport& report);
 

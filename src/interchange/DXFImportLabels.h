@@ -27,6 +27,9 @@ inline std::string countMismatchLabel(std::string_view type, std::int64_t code) 
 inline constexpr std::string_view undefinedBlockLabel = "INSERT bez bloku";
 inline constexpr std::string_view flatInsertLabel = "INSERT ze skalą 0";
 inline constexpr std::string_view damagedBlockLabel = "INSERT uszkodzonego bloku";
+inline constexpr std::string_view emptyBlockLabel = "INSERT pustego bloku";
+// An insert kept with a note: its column or row count is below 1, read as 1.
+inline constexpr std::string_view countBelowOneLabel = "INSERT z liczbą kolumn lub wierszy poniżej 1 (przyjęto 1)";
 inline constexpr std::string_view meshLabel = "POLYLINE 3D/siatka";
 inline constexpr std::string_view splineWithoutDataLabel = "SPLINE bez danych";
 

@@ -64,14 +64,17 @@ bool DXFImportReport::heldObjects() const {
     return skippedCount > outsideSections;
 }
 
+std::string DXFImportReport::nothingHeldLine() const {
+    if (unplacedBlocks > 0)
+        return "Plik nie zawiera geometrii (tylko nagłówek, tabele i bloki, których rysunek nie wstawia: " +
+               std::to_string(unplacedBlocks) + ").";
+    return "Plik nie zawiera geometrii (tylko nagłówek i tabele).";
+}
+
 std::string DXFImportReport::text() const {
     std::vector<std::string> lines;
     const bool held = heldObjects();
-    if (held) {
-        lines.push_back("Zaimportowano obiektów: " + std::to_string(created.size()));
-    } else {
-        lines.push_back("Plik nie zawiera geometrii (tylko nagłówek i tabele).");
-    }
+    lines.push_back(held ? "Zaimportowano obiektów: " + std::to_string(created.size()) : nothingHeldLine());
     if (joined > 0) lines.push_back("Połączono w kontury: " + std::to_string(joined));
     if (!unitNote.empty()) lines.push_back(unitNote);
     // A container left open in a drawing that holds nothing kept nothing.
@@ -94,7 +97,7 @@ void requireImportedObjects(const DXFImportReport& report) {
     // drawing held no object.
     std::string message;
     if (!report.heldObjects()) {
-        message = "Plik nie zawiera geometrii (tylko nagłówek i tabele).";
+        message = report.nothingHeldLine();
     } else {
         message = "W pliku DXF nie ma nic do zaimportowania.";
         if (!report.noted.empty()) message += "\nZaimportowano z uwagą: " + DXFImportReport::counted(report.noted);
@@ -109,7 +112,7 @@ std::vector<std::string> everyLabel(std::string_view type) {
     std::vector<std::string> labels = {
         unreadNumberLabel(type), cutOffLabel(type), outOfRangeLabel(type), sizelessLabel(type), offPlaneLabel(type),
         countMismatchLabel(type, 90), DXF::incompletePointLabel(type), std::string(undefinedBlockLabel),
-        std::string(flatInsertLabel), std::string(damagedBlockLabel), std::string(meshLabel),
+        std::string(flatInsertLabel), std::string(damagedBlockLabel), std::string(emptyBlockLabel), std::string(meshLabel),
         std::string(splineWithoutDataLabel), std::string(doubledLabel), DXF::repeatedCodeLabel(type, 10),
         DXF::damagedVertexLabel(type), DXF::unknownCodeLabel(type, 180), DXF::displacedStartLabel(type),
         DXF::unknownSectionLabel(type), DXF::emptyRecordLabel(type),

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,7 +59,7 @@ void Importer::walk(const std::vector<DXF::RecordSpan>& entities, const Affine2&
         std::string_view layer = own ? *own : std::string_view("0");
         if (layer == "0" && !inherited.empty()) layer = inherited;
         if (entity.type == "INSERT") {
-            insert(entity, T, std::string(layer), depth);
+            insert(record, entity, T, std::string(layer), depth);
             continue;
         }
         if (const std::optional<OwnSkip> skipped = ownSkip(entity, entity.numbersRead())) {
@@ -158,7 +159,8 @@ void Importer::walkBlock(const DXF::FlatBlock& block, const Affine2& T, const st
     if (placed_ == placedBefore) memo_.keep(key, WalkMemo::Summary{tally.entries(), visits_ - visitsBefore});
 }
 
-void Importer::insert(const EntityView& entity, const Affine2& T, const std::string& layer, int depth) {
+void Importer::insert(const DXF::RecordSpan& record, const EntityView& entity, const Affine2& T, const std::string& layer,
+                      int depth) {
     const std::string_view* name = entity.first(2);
     const auto block = name ? doc_.blocks.find(std::string(*name)) : doc_.blocks.end();
     const bool numbersRead = entity.numbersRead() && (block == doc_.blocks.end() || block->second.baseRead);
@@ -170,9 +172,16 @@ void Importer::insert(const EntityView& entity, const Affine2& T, const std::str
         skip(undefinedBlockLabel);
         return;
     }
+    placedBlocks_.insert(&block->second);
     // A block whose own record was damaged may stand at another base or under another name.
     if (!block->second.damage.empty()) {
         skip(damagedBlockLabel, true);
+        return;
+    }
+    // A block of no entities makes nothing, however often and wherever it is inserted: the insert is
+    // skipped once, its copies neither walked nor counted.
+    if (block->second.entities.empty()) {
+        skip(emptyBlockLabel);
         return;
     }
     const double sx = entity.num(41, 1), sy = entity.num(42, 1), theta = entity.num(50);
@@ -184,8 +193,11 @@ void Importer::insert(const EntityView& entity, const Affine2& T, const std::str
         skip(flatInsertLabel);
         return;
     }
-    const long long columns = std::max(1LL, integerPart(entity.num(70, 1)));
-    const long long rows = std::max(1LL, integerPart(entity.num(71, 1)));
+    // A column or row count below 1 is read as 1, as other readers read it, and the insert is noted.
+    const long long columnCount = integerPart(entity.num(70, 1)), rowCount = integerPart(entity.num(71, 1));
+    if (columnCount < 1 || rowCount < 1) countBelowOne_.insert(record.begin);
+    const long long columns = std::max(1LL, columnCount);
+    const long long rows = std::max(1LL, rowCount);
     const double columnSpacing = entity.num(44), rowSpacing = entity.num(45);
     const double ix = entity.num(10), iy = entity.num(20);
     const V base = block->second.base;
@@ -268,9 +280,11 @@ void Importer::insert(const EntityView& entity, const Affine2& T, const std::str
             others();
         } catch (...) {
             counting_ = false;
+            countedHashes_.clear();
             throw;
         }
         counting_ = false;
+        countedHashes_.clear();
         savedBytes_ = bytes;
         visits_ = visits;
         countedObjects_ = objects;
@@ -283,6 +297,18 @@ bool Importer::holdsInserts(const DXF::FlatBlock& block) {
     if (fresh)
         for (const DXF::RecordSpan& record : block.entities) found->second = found->second || record.type == "INSERT";
     return found->second;
+}
+
+std::map<std::string, int> Importer::noted() const {
+    if (countBelowOne_.empty()) return {};
+    return {{std::string(countBelowOneLabel), saturatedInt(static_cast<long long>(countBelowOne_.size()))}};
+}
+
+int Importer::unplacedBlocks() const {
+    int count = 0;
+    for (const auto& [name, block] : doc_.blocks)
+        if (!block.entities.empty() && !name.starts_with("*") && !placedBlocks_.contains(&block)) ++count;
+    return count;
 }
 
 void Importer::place(std::string_view type, Emission& e, std::string_view layer) {

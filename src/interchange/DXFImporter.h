@@ -76,6 +76,12 @@ public:
     // without data).
     bool damaged() const { return damaged_; }
     long long work() const { return memo_.work(); }
+    // The inserts kept with a note, by label: each INSERT of the file counted once, however many copies of
+    // its block the walk reads it in.
+    std::map<std::string, int> noted() const;
+    // The blocks holding entities that no insert the walk read names (layout and anonymous blocks, whose
+    // names begin with "*", left out: other records than inserts place them).
+    int unplacedBlocks() const;
     // Whether the walk kept any object.
     bool madeObjects() const { return !objects_.empty(); }
     // The walk is over: no object is looked up by its shape any more.
@@ -190,9 +196,12 @@ private:
     size_t savedBytes_ = 0;      // the fewest bytes the objects counted so far add to the saved project
     size_t countedObjects_ = 0;  // the objects kept, or while counting_ only counted
     bool counting_ = false;      // copies are walked to be counted, nothing kept
+    std::unordered_set<std::uint64_t> countedHashes_;  // the shape hashes of the objects only counted
     Recording* recording_ = nullptr;  // the copy being recorded, if any
     Emission moved_;                  // a recorded object moved to its copy
     std::unordered_map<const DXF::FlatBlock*, bool> holdsInserts_;
+    std::unordered_set<const DXF::FlatBlock*> placedBlocks_;  // the blocks an insert the walk read names
+    std::set<std::size_t> countBelowOne_;  // the INSERT records (by their start) with a count below 1
     std::vector<Layer> layers_;
     std::unordered_map<std::string, size_t> layerIndex_;
     std::string lastLayer_;
@@ -264,7 +273,9 @@ private:
     // such copy counts the summary instead of reading the block again.
     void walkBlock(const DXF::FlatBlock& block, const Affine2& T, const std::string& layer, int depth);
 
-    void insert(const EntityView& entity, const Affine2& T, const std::string& layer, int depth);
+    // The INSERT `record` (read as `entity`) walked through T.
+    void insert(const DXF::RecordSpan& record, const EntityView& entity, const Affine2& T, const std::string& layer,
+                int depth);
 
     // Whether the block holds an INSERT (its copies are then walked one by one).
     bool holdsInserts(const DXF::FlatBlock& block);
@@ -287,7 +298,8 @@ private:
     void replay(Recording& recording, double dx, double dy);
 
     // Keeps the object (only counts it while counting_), its numbers as the document writes them, unless
-    // an object kept before lies exactly on it: that one is dropped and counted as doubled.
+    // an object kept before lies exactly on it (or, while counting_, one counted before has its hash): that
+    // one is dropped and counted as doubled, never as an object toward the limits.
     void emit(const Emission& e, std::string_view layer);
 
     // Appends the object's numbers to the pools as the document writes them (writing such a number

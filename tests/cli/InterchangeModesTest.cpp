@@ -35,6 +35,16 @@ TEST(InterchangeModes, ImportDxfPrintsTheReportAndSavesWhenAsked) {
     EXPECT_EQ(unsaved.status, 0);
     EXPECT_EQ(unsaved.out.find("Zapisano"), std::string::npos);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 2);
+
+    // Points are no contours: a drawing of points says it holds them, one beside lines too.
+    const DXFLines points = {"0", "POINT", "10", "1", "20", "2", "0", "POINT", "10", "3", "20", "4", "0", "POINT", "10", "5", "20", "6"};
+    test::writeAll(folder / "punkty.dxf", test::dxfFile(points));
+    const auto onlyPoints = runQuorvane("--import-dxf " + quoted(folder / "punkty.dxf"));
+    EXPECT_EQ(onlyPoints.status, 0);
+    EXPECT_EQ(onlyPoints.out, "Zaimportowano obiektów: 3\nZamknięte kontury: 0, otwarte: 0, punkty: 3, warstwy: 0\n");
+    test::writeAll(folder / "punkty.dxf", test::dxfFile(points + test::dxfLine(0, 0, 10, 0)));
+    const auto withLine = runQuorvane("--import-dxf " + quoted(folder / "punkty.dxf"));
+    EXPECT_EQ(withLine.out, "Zaimportowano obiektów: 4\nZamknięte kontury: 0, otwarte: 1, punkty: 3, warstwy: 0\n");
 }
 
 TEST(InterchangeModes, ImportDxfErrorsEndWithStatusOneAndSaveNothing) {
@@ -51,18 +61,26 @@ TEST(InterchangeModes, ImportDxfErrorsEndWithStatusOneAndSaveNothing) {
 // names what was left out, nothing is written.
 TEST(InterchangeModes, ImportDxfRefusesADrawingThatGivesNothing) {
     const test::TempFolder folder;
+    // An empty block, and a block of a line.
+    const DXFLines emptyBlock = {"0", "BLOCK", "2", "E", "10", "0", "20", "0", "0", "ENDBLK"};
+    const DXFLines lineBlock = DXFLines{"0", "BLOCK", "2", "L", "10", "0", "20", "0"} + test::dxfLine(0, 0, 5, 0) + DXFLines{"0", "ENDBLK"};
     const struct {
         DXFLines entities;
         const char* message;
+        DXFLines blocks;
     } cases[] = {
         {{"0", "CIRCLE", "10", "0", "20", "0", "40", "5", "210", "1", "220", "0", "230", "0"},
-         "W pliku DXF nie ma nic do zaimportowania.\nPominięto: CIRCLE poza płaszczyzną rysunku ×1\n"},
-        {{"0", "CIRCLE", "10", "0", "20", "0", "40", "-5"}, "W pliku DXF nie ma nic do zaimportowania.\nPominięto: CIRCLE bez rozmiaru ×1\n"},
-        {{}, "Plik nie zawiera geometrii (tylko nagłówek i tabele).\n"},
+         "W pliku DXF nie ma nic do zaimportowania.\nPominięto: CIRCLE poza płaszczyzną rysunku ×1\n", {}},
+        {{"0", "CIRCLE", "10", "0", "20", "0", "40", "-5"}, "W pliku DXF nie ma nic do zaimportowania.\nPominięto: CIRCLE bez rozmiaru ×1\n", {}},
+        {{}, "Plik nie zawiera geometrii (tylko nagłówek i tabele).\n", {}},
+        {{"0", "INSERT", "2", "E", "10", "0", "20", "0", "70", "1000", "71", "1000"},
+         "W pliku DXF nie ma nic do zaimportowania.\nPominięto: INSERT pustego bloku ×1\n", emptyBlock},
+        {{}, "Plik nie zawiera geometrii (tylko nagłówek, tabele i bloki, których rysunek nie wstawia: 1).\n",
+         emptyBlock + lineBlock},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        test::writeAll(folder / "rys.dxf", test::dxfFile(c.entities));
+        test::writeAll(folder / "rys.dxf", test::dxfFile(c.entities, 4, c.blocks));
         const auto run = runQuorvane("--import-dxf " + quoted(folder / "rys.dxf") + " " + quoted(folder / "out.cb"));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, c.message);

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <span>
+#include <vector>
 
 #include "DXFTestSupport.h"
 #include "document/Project.h"
+#include "interchange/DXFDuplicates.h"
 #include "interchange/DXFImport.h"
 #include "geometry/Geometry.h"
 
@@ -170,6 +174,82 @@ TEST(DXFDoubled, PiecesOfAContourDrawnAgainAreDoubled) {
         EXPECT_EQ(closed, c.closed);
         EXPECT_EQ(open, c.open);
     }
+}
+
+// Copies of an object whose vertices' coordinates sum alike (turned and sheared about their centroid, which
+// fixes the sums) are told apart by the hash the import finds candidates by, for every kind of object and
+// for the segments of open pieces; the same object reversed, or closed from another vertex, keeps its hash
+// and is the same. A closed polyline that runs back and forth over its vertices is found the same from
+// whichever of them it starts, and not the same where only its two other vertices differ.
+TEST(DXFDoubled, CopiesWhoseCoordinatesSumAlikeHashApart) {
+    using dxfimport::ShapeView;
+    using Kind = dxfimport::Emission::Kind;
+    // Five points around the origin, their coordinates summing to 0, some with bulges.
+    const std::vector<V> centred = {V(3, 0, 0, 0.2), V(1, 2), V(-2, 1, 0, -0.4), V(-1, -2), V(-1, -1)};
+    const auto mapped = [](const std::vector<V>& points, double a, double b, double c, double d) {
+        std::vector<V> out;
+        for (const V& p : points) out.emplace_back(a * p.x + c * p.y, b * p.x + d * p.y, 0, p.bulge);
+        return out;
+    };
+    // 24 turns and 24 shears.
+    std::vector<std::vector<V>> copies;
+    for (int k = 0; k < 24; ++k) {
+        const double t = k * 0.13;
+        copies.push_back(mapped(centred, std::cos(t), std::sin(t), -std::sin(t), std::cos(t)));
+        copies.push_back(mapped(centred, 1, 0, 0.25 * (k + 1), 1));
+    }
+    const std::vector<double> knots = {0, 0, 0, 0.3, 0.6, 1, 1, 1}, weights = {1, 1, 1, 1, 1};
+    std::vector<double> splineExtras = knots;
+    splineExtras.insert(splineExtras.end(), weights.begin(), weights.end());
+    const struct {
+        const char* what;
+        Kind kind;
+        bool closed;
+        std::span<const double> extras;
+        long long degree;
+    } kinds[] = {
+        {"open polylines", Kind::pline, false, {}, 0},
+        {"closed polylines", Kind::pline, true, {}, 0},
+        {"point lists", Kind::points, false, {}, 0},
+        {"splines", Kind::spline, false, splineExtras, 2},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        std::set<std::uint64_t> hashes;
+        for (const std::vector<V>& copy : copies) hashes.insert(dxfimport::shapeHash(ShapeView{k.kind, k.closed, 0, copy, k.extras, k.degree}));
+        EXPECT_EQ(hashes.size(), copies.size());
+    }
+    std::set<std::uint64_t> segments;
+    for (const std::vector<V>& copy : copies) segments.insert(dxfimport::segmentHash(0, copy[0], copy[2]));
+    EXPECT_EQ(segments.size(), copies.size());
+
+    // The same polyline reversed (each bulge now on the vertex before, negated), and closed from its third vertex.
+    const std::vector<V>& first = copies[5];
+    std::vector<V> reversed;
+    for (size_t i = first.size(); i-- > 0;) reversed.emplace_back(first[i].x, first[i].y, 0, i == 0 ? 0 : -first[i - 1].bulge);
+    std::vector<V> turned(first.begin() + 2, first.end());
+    turned.insert(turned.end(), first.begin(), first.begin() + 2);
+    const ShapeView open{Kind::pline, false, 0, first, {}, 0}, openReversed{Kind::pline, false, 0, reversed, {}, 0};
+    EXPECT_EQ(dxfimport::shapeHash(open), dxfimport::shapeHash(openReversed));
+    EXPECT_TRUE(dxfimport::sameShape(open, openReversed));
+    const ShapeView ring{Kind::pline, true, 0, first, {}, 0}, ringTurned{Kind::pline, true, 0, turned, {}, 0};
+    EXPECT_EQ(dxfimport::shapeHash(ring), dxfimport::shapeHash(ringTurned));
+    EXPECT_TRUE(dxfimport::sameShape(ring, ringTurned));
+
+    // Back and forth between (−1, 0) and (1, 0), once at (0, 1) and once at (0, −1).
+    const auto backAndForth = [](size_t n, size_t up, size_t down) {
+        std::vector<V> out;
+        for (size_t i = 0; i < n; ++i) out.push_back(i == up ? V(0, 1) : i == down ? V(0, -1) : V(i % 2 ? 1 : -1, 0));
+        return out;
+    };
+    const std::vector<V> zigzag = backAndForth(2000, 1000, 1999);
+    std::vector<V> fromElsewhere(zigzag.begin() + 600, zigzag.end());
+    fromElsewhere.insert(fromElsewhere.end(), zigzag.begin(), zigzag.begin() + 600);
+    const std::vector<V> otherPlaces = backAndForth(2000, 1000, 1997);
+    const ShapeView zigzagRing{Kind::pline, true, 0, zigzag, {}, 0};
+    EXPECT_TRUE(dxfimport::sameShape(zigzagRing, ShapeView{Kind::pline, true, 0, fromElsewhere, {}, 0}));
+    EXPECT_FALSE(dxfimport::sameShape(zigzagRing, ShapeView{Kind::pline, true, 0, otherPlaces, {}, 0}));
+    EXPECT_FALSE(dxfimport::sameShape(zigzagRing, ShapeView{Kind::pline, true, 0, mapped(zigzag, 1, 0, 0.5, 1), {}, 0}));
 }
 
 }  // namespace

@@ -499,10 +499,11 @@ TEST(DXFImport, InsertArraysAreBoundedAndARefusalChangesNothing) {
     Project project = Project::blank();
     project.addCircle(V(0, 0), 3);
     const std::string before = project.data();
-    // A billion copies of an empty block: refused after ten million visits, not after a billion.
+    // A billion copies of a block holding a text: refused after ten million visits, not after a billion.
+    // (An empty block's copies hold nothing: its insert is skipped once.)
     const std::string text =
         dxfFile(DXFLines{"0", "INSERT", "8", "NEW", "2", "E", "70", "100000", "71", "10000"} + dxfLine(0, 0, 1, 0, "OTHER"), 4,
-                {"0", "BLOCK", "2", "E", "0", "ENDBLK"});
+                {"0", "BLOCK", "2", "E", "0", "TEXT", "1", "NAPIS", "0", "ENDBLK"});
     const std::string message = test::thrownMessage([&] { importDXF(project, text); });
     EXPECT_EQ(message, std::string(dxfVisitLimitMessage));
     EXPECT_NE(message.find("ponad 10 000 000 obiektów"), std::string::npos) << message;
@@ -566,8 +567,8 @@ TEST(DXFImport, SmallDrawingsThatExpandPastTheProjectLimitAreRefusedAsTheyAreCou
         std::string text;
     };
     const Case cases[] = {
-        {"200 vertices 1e-6 apart near X 9,000,000, 299,000 rows 0 apart",
-         test::blockArrayDXF(test::nearPointPolyline(9'000'000), 299'000, 0)},
+        {"200 vertices 1e-6 apart near X 9,000,000, 299,000 rows 1 mm apart",
+         test::blockArrayDXF(test::nearPointPolyline(9'000'000), 299'000, 1)},
         {"the same near the origin, 299,000 rows 1 mm apart", test::blockArrayDXF(test::nearPointPolyline(0), 299'000, 1)},
         {"a block inserting a 200-vertex outline 400 times, inserted 50 times",
          test::nestedInsertsDXF(test::outlinePolyline(), 400, 50)},

@@ -51,7 +51,9 @@ DXFImportReport everyLabelReport() {
     int count = 1;
     for (const std::string_view kind : kinds)
         for (const std::string& label : dxfimport::everyLabel(kind)) report.skipped[label] = count++ % 7 + 1;
-    report.noted = {{std::string(DXF::unendedPolylineLabel), 2}, {std::string(DXF::missingEOFLabel), 1}};
+    report.noted = {{std::string(DXF::unendedPolylineLabel), 2},
+                    {std::string(DXF::missingEOFLabel), 1},
+                    {std::string(dxfimport::countBelowOneLabel), 3}};
     report.unitNote = std::string(DXF::unreadUnitsNote) + "\n" + DXF::unitScale(1).note;
     return report;
 }
@@ -82,7 +84,11 @@ TEST_F(DXFReportLanguage, ComposedReportLinesShowNoPolishWord) {
     empty.created.clear();
     const std::string refusal = test::thrownMessage([&] { requireImportedObjects(empty); });
     ASSERT_FALSE(refusal.empty());
-    const std::vector<std::string> texts = {report.text(), report.damagedMessage(), refusal};
+    // A drawing of blocks it never inserts.
+    DXFImportReport unplaced;
+    unplaced.unplacedBlocks = 2;
+    const std::vector<std::string> texts = {report.text(), report.damagedMessage(), refusal, unplaced.text(),
+                                            test::thrownMessage([&] { requireImportedObjects(unplaced); })};
     const std::filesystem::path tables = std::filesystem::path(QUORVANE_SOURCE_RESOURCES) / "Jezyki";
     for (const char* code : {"en", "de"}) {
         SCOPED_TRACE(code);

@@ -154,4 +154,87 @@ inline std::string nestedBlocksDXF(const DXFLines& block, int levels, int fanOut
            "\n20\n0\n0\nENDSEC\n0\nEOF\n";
 }
 
+// Lines turned about the origin through nested blocks: "B0" holds one line of length 20 through the origin
+// (or, not `throughOrigin`, of length 10 from it outward), each "Bk" inserts "Bk-1" `fanOut` times at the
+// origin, turned by j/fanOut^k of a half turn (a whole turn outward), j = 0 … fanOut − 1, and the drawing
+// inserts the top block once: fanOut^levels lines, no two alike, whose ends all sum to the same point.
+inline std::string lineFanDXF(int levels, int fanOut, bool throughOrigin) {
+    std::string text = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB0\n10\n0\n20\n0\n0\nLINE\n8\n0\n10\n" +
+                       std::string(throughOrigin ? "-10" : "0") + "\n20\n0\n11\n10\n21\n0\n0\nENDBLK\n";
+    double turn = throughOrigin ? 180 : 360;
+    for (int level = 1; level <= levels; ++level) {
+        turn /= fanOut;
+        text += "0\nBLOCK\n2\nB" + std::to_string(level) + "\n10\n0\n20\n0\n";
+        for (int j = 0; j < fanOut; ++j)
+            text += "0\nINSERT\n8\n0\n2\nB" + std::to_string(level - 1) + "\n10\n0\n20\n0\n50\n" + formatGeneral(j * turn, 17) + "\n";
+        text += "0\nENDBLK\n";
+    }
+    return text + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nB" + std::to_string(levels) +
+           "\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
+}
+
+// The shear that moves (x, y) to (x + k·y, y) as an inner INSERT turned by `inner` degrees inside a block
+// and an outer INSERT scaled by (sx, sy) and turned by `outer` degrees.
+struct ShearInserts {
+    double inner, sx, sy, outer;
+};
+inline ShearInserts shearInserts(double k) {
+    // The singular value decomposition of [[1, k], [0, 1]].
+    const double e = 1, f = 0, g = k / 2, h = -k / 2;
+    const double q = std::hypot(e, h), r = std::hypot(f, g);
+    const double a1 = std::atan2(g, f), a2 = std::atan2(h, e);
+    const double degrees = 180 / 3.141592653589793;
+    return {(a2 - a1) / 2 * degrees, q + r, q - r, (a2 + a1) / 2 * degrees};
+}
+
+// The block `name` inserting `inner` turned by the shear's inner turn, and the outer INSERT of `name`.
+inline std::pair<std::string, std::string> shearedInsert(const std::string& name, const std::string& inner, double k) {
+    const ShearInserts shear = shearInserts(k);
+    return {"0\nBLOCK\n2\n" + name + "\n10\n0\n20\n0\n0\nINSERT\n8\n0\n2\n" + inner + "\n10\n0\n20\n0\n50\n" +
+                formatGeneral(shear.inner, 17) + "\n0\nENDBLK\n",
+            "0\nINSERT\n8\n0\n2\n" + name + "\n10\n0\n20\n0\n41\n" + formatGeneral(shear.sx, 17) + "\n42\n" +
+                formatGeneral(shear.sy, 17) + "\n50\n" + formatGeneral(shear.outer, 17) + "\n"};
+}
+
+// A closed polyline of `vertices` vertices running back and forth between (−1, 0) and (1, 0), but for one
+// vertex at (0, 1) halfway and one at (0, −1) last, copied `copies` times through the shears along X by
+// k = 0.5, 0.75, 1 …: the copies differ only at the two vertices off the X axis, and the sums of their
+// vertices' coordinates are all alike.
+inline std::string shearedCopiesDXF(int copies, int vertices = 20'000) {
+    std::string text = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nZ\n10\n0\n20\n0\n0\nLWPOLYLINE\n8\n0\n90\n" +
+                       std::to_string(vertices) + "\n70\n1\n";
+    for (int i = 0; i < vertices; ++i)
+        text += i == vertices / 2 ? "10\n0\n20\n1\n" : i == vertices - 1 ? "10\n0\n20\n-1\n" : i % 2 ? "10\n1\n20\n0\n" : "10\n-1\n20\n0\n";
+    text += "0\nENDBLK\n";
+    std::string inserts;
+    for (int k = 0; k < copies; ++k) {
+        const auto [block, insert] = shearedInsert("S" + std::to_string(k), "Z", 0.5 + 0.25 * k);
+        text += block;
+        inserts += insert;
+    }
+    return text + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + inserts + "0\nENDSEC\n0\nEOF\n";
+}
+
+// Open polylines (−1, 0), (1, 0), (1, 1) through `levels` levels of blocks, each inserting the one below
+// `fanOut` times sheared along X by j/fanOut^level, j = 0 … fanOut − 1: fanOut^levels polylines, no two
+// alike, every one holding the segment from (−1, 0) to (1, 0).
+inline std::string sharedSegmentFanDXF(int levels, int fanOut) {
+    std::string text = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB0\n10\n0\n20\n0\n0\nLWPOLYLINE\n8\n0\n90\n3\n70\n0\n"
+                       "10\n-1\n20\n0\n10\n1\n20\n0\n10\n1\n20\n1\n0\nENDBLK\n";
+    double step = 1;
+    for (int level = 1; level <= levels; ++level) {
+        step /= fanOut;
+        std::string inserts;
+        for (int j = 0; j < fanOut; ++j) {
+            const auto [block, insert] = shearedInsert("R" + std::to_string(level) + "_" + std::to_string(j),
+                                                       "B" + std::to_string(level - 1), j * step);
+            text += block;
+            inserts += insert;
+        }
+        text += "0\nBLOCK\n2\nB" + std::to_string(level) + "\n10\n0\n20\n0\n" + inserts + "0\nENDBLK\n";
+    }
+    return text + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nB" + std::to_string(levels) +
+           "\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n";
+}
+
 }  // namespace qv::test
