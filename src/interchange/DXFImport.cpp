@@ -583,6 +583,7 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
             if (doc.outsideSections > 0) report.skipped[std::string(DXF::strayDataLabel)] += doc.outsideSections;
             report.outsideSections = doc.outsideSections;
             report.noted = doc.noted;
+            report.paperSpace = doc.paperSpace;
             // A drawing whose every object was lost to the file's damage is refused, naming the damage. A
             // container left open keeps what it holds: a drawing whose only fault is one holds no object, not
             // one lost. A missing EOF may be the end of a file cut short, with whatever was cut off.

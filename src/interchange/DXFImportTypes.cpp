@@ -40,6 +40,20 @@ Affine2 Affine2::insert(const V& at, double scaleX, double scaleY, double degree
     return Affine2{cosine * scaleX, sine * scaleX, -sine * scaleY, cosine * scaleY, at.x, at.y};
 }
 
+namespace {
+
+// The line of the paper space left out, by type.
+std::string paperSpaceLine(const std::map<std::string, int>& paperSpace) {
+    return "Pominięto obszar papieru: " + DXFImportReport::counted(paperSpace) + " (import czyta tylko obszar modelu)";
+}
+
+// The first line of a report whose model space held no object: its paper space may have.
+std::string nothingHeldLine(const std::map<std::string, int>& paperSpace) {
+    return paperSpace.empty() ? "Plik nie zawiera geometrii (tylko nagłówek i tabele)." : std::string(emptyModelSpaceText);
+}
+
+}  // namespace
+
 std::string DXFImportReport::counted(const std::map<std::string, int>& labels) {
     std::string out;
     for (const auto& [label, count] : labels) out += (out.empty() ? "" : ", ") + label + " ×" + std::to_string(count);
@@ -54,6 +68,7 @@ std::vector<std::string> DXFImportReport::skippedLines() const {
     if (!groups[1].empty())
         lines.push_back("Pominięto: " + counted(groups[1]) + " (napisy, wypełnienia i bryły nie są geometrią do obróbki)");
     if (!groups[2].empty()) lines.push_back("Pominięto: " + counted(groups[2]) + " (tych rodzajów obiektów import nie odczytuje)");
+    if (!paperSpace.empty()) lines.push_back(paperSpaceLine(paperSpace));
     return lines;
 }
 
@@ -67,11 +82,7 @@ bool DXFImportReport::heldObjects() const {
 std::string DXFImportReport::text() const {
     std::vector<std::string> lines;
     const bool held = heldObjects();
-    if (held) {
-        lines.push_back("Zaimportowano obiektów: " + std::to_string(created.size()));
-    } else {
-        lines.push_back("Plik nie zawiera geometrii (tylko nagłówek i tabele).");
-    }
+    lines.push_back(held ? "Zaimportowano obiektów: " + std::to_string(created.size()) : nothingHeldLine(paperSpace));
     if (joined > 0) lines.push_back("Połączono w kontury: " + std::to_string(joined));
     if (!unitNote.empty()) lines.push_back(unitNote);
     // A container left open in a drawing that holds nothing kept nothing.
@@ -85,7 +96,9 @@ std::string DXFImportReport::text() const {
 std::string DXFImportReport::damagedMessage() const {
     std::map<std::string, int> damage = skipped;
     damage.insert(noted.begin(), noted.end());
-    return "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: " + counted(damage) + ".";
+    std::string message = "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: " + counted(damage) + ".";
+    if (!paperSpace.empty()) message += "\n" + paperSpaceLine(paperSpace);
+    return message;
 }
 
 void requireImportedObjects(const DXFImportReport& report) {
@@ -94,7 +107,7 @@ void requireImportedObjects(const DXFImportReport& report) {
     // drawing held no object.
     std::string message;
     if (!report.heldObjects()) {
-        message = "Plik nie zawiera geometrii (tylko nagłówek i tabele).";
+        message = nothingHeldLine(report.paperSpace);
     } else {
         message = "W pliku DXF nie ma nic do zaimportowania.";
         if (!report.noted.empty()) message += "\nZaimportowano z uwagą: " + DXFImportReport::counted(report.noted);
@@ -112,6 +125,7 @@ std::vector<std::string> everyLabel(std::string_view type) {
         std::string(flatInsertLabel), std::string(damagedBlockLabel), std::string(meshLabel),
         std::string(splineWithoutDataLabel), std::string(doubledLabel), DXF::repeatedCodeLabel(type, 10),
         DXF::damagedVertexLabel(type), DXF::unknownCodeLabel(type, 180), DXF::displacedStartLabel(type),
+        DXF::unknownSpaceLabel(type),
         DXF::unknownSectionLabel(type), DXF::emptyRecordLabel(type),
         DXF::outsideSectionLabel(type), DXF::outsideBlockLabel(type), std::string(DXF::unendedPolylineLabel),
         std::string(DXF::unendedBlockLabel), std::string(DXF::unendedTableLabel), std::string(DXF::unendedSectionLabel),
