@@ -140,10 +140,10 @@ void DocumentSession::adopt(LoadedDocument loaded, const fs::path& file) {
     if (loaded.dxfReport) {
         setStatus("DXF %@: {%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu}. Zapisz jako .qvx (Ctrl+Shift+S).",
                   {{file.filename().string()}, {std::to_string(loaded.dxfReport->created.size())}});
-        // What the drawing lost (objects skipped, containers the file left open) is named as the import
-        // command names it; a scripted run is never interrupted.
+        // What the drawing lost (objects skipped, containers the file left open, paper space) is named as the
+        // import command names it; a scripted run is never interrupted.
         const DXFImportReport& report = *loaded.dxfReport;
-        if (!options_.scriptedRun && (!report.skipped.empty() || !report.noted.empty()))
+        if (!options_.scriptedRun && (!report.skipped.empty() || !report.noted.empty() || !report.paperSpace.empty()))
             services_.mainThread.post([this, name = file.filename().string(), text = report.text(),
                                        alive = std::weak_ptr<int>(alive_)] {
                 if (alive.lock())

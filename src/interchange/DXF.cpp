@@ -145,6 +145,24 @@ bool couldBeRecordType(std::string_view value) {
 
 bool isEndMarkerType(std::string_view type) { return type == "SEQEND" || type == "ENDBLK"; }
 
+// Whether a record of the type closes a container (a polyline, a block, a table, a section, the file): it
+// holds no object of its own.
+bool isClosingType(std::string_view type) {
+    return isEndMarkerType(type) || type == "ENDTAB" || type == "ENDSEC" || type == "EOF";
+}
+
+// Whether the block is a layout's: "*Paper_Space", "*Paper_Space0" ... and the older "$Paper_Space", in any
+// case (block names are not case-sensitive).
+bool paperSpaceBlock(std::string_view name) {
+    const auto lowered = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return out;
+    };
+    const std::string lower = lowered(name.substr(0, std::min<size_t>(name.size(), 12)));
+    return lower == "*paper_space" || (lower == "$paper_space" && name.size() == 12);
+}
+
 // By kind of record: the codes whose values the import reads as numbers, and the codes a record of the
 // kind holds at most once (its handle and layer among them).
 struct KindCodes {
@@ -154,25 +172,25 @@ struct KindCodes {
 
 std::span<const KindCodes> kindTable() {
     static constexpr std::int64_t lineNumbers[] = {10, 20, 30, 11, 21, 31, 210, 220, 230},
-                                  lineSingles[] = {5, 8, 10, 20, 30, 11, 21, 31, 210, 220, 230},
+                                  lineSingles[] = {5, 8, 67, 10, 20, 30, 11, 21, 31, 210, 220, 230},
                                   lwpolylineNumbers[] = {10, 20, 42, 70, 90, 210, 220, 230},
-                                  lwpolylineSingles[] = {5, 8, 70, 90, 210, 220, 230},
+                                  lwpolylineSingles[] = {5, 8, 67, 70, 90, 210, 220, 230},
                                   polylineNumbers[] = {70, 210, 220, 230},
-                                  polylineSingles[] = {5, 8, 10, 20, 30, 66, 70, 210, 220, 230},
-                                  vertexSingles[] = {5, 8, 10, 20, 30, 42, 70},
+                                  polylineSingles[] = {5, 8, 67, 10, 20, 30, 66, 70, 210, 220, 230},
+                                  vertexSingles[] = {5, 8, 67, 10, 20, 30, 42, 70},
                                   circleNumbers[] = {10, 20, 40, 210, 220, 230},
-                                  circleSingles[] = {5, 8, 10, 20, 30, 40, 210, 220, 230},
+                                  circleSingles[] = {5, 8, 67, 10, 20, 30, 40, 210, 220, 230},
                                   arcNumbers[] = {10, 20, 40, 50, 51, 210, 220, 230},
-                                  arcSingles[] = {5, 8, 10, 20, 30, 40, 50, 51, 210, 220, 230},
+                                  arcSingles[] = {5, 8, 67, 10, 20, 30, 40, 50, 51, 210, 220, 230},
                                   ellipseNumbers[] = {10, 20, 30, 11, 21, 31, 40, 41, 42, 210, 220, 230},
-                                  ellipseSingles[] = {5, 8, 10, 20, 30, 11, 21, 31, 40, 41, 42, 210, 220, 230},
+                                  ellipseSingles[] = {5, 8, 67, 10, 20, 30, 11, 21, 31, 40, 41, 42, 210, 220, 230},
                                   splineNumbers[] = {10, 20, 30, 11, 21, 31, 40, 41, 70, 71, 72, 73, 74, 210, 220, 230},
-                                  splineSingles[] = {5, 8, 70, 71, 72, 73, 74, 210, 220, 230},
+                                  splineSingles[] = {5, 8, 67, 70, 71, 72, 73, 74, 210, 220, 230},
                                   pointNumbers[] = {10, 20, 30, 210, 220, 230},
-                                  pointSingles[] = {5, 8, 10, 20, 30, 210, 220, 230},
+                                  pointSingles[] = {5, 8, 67, 10, 20, 30, 210, 220, 230},
                                   insertNumbers[] = {10, 20, 41, 42, 44, 45, 50, 70, 71, 210, 220, 230},
-                                  insertSingles[] = {5, 8, 2, 10, 20, 30, 41, 42, 43, 44, 45, 50, 70, 71, 210, 220, 230},
-                                  blockSingles[] = {5, 8, 2, 3, 70, 10, 20, 30};
+                                  insertSingles[] = {5, 8, 67, 2, 10, 20, 30, 41, 42, 43, 44, 45, 50, 70, 71, 210, 220, 230},
+                                  blockSingles[] = {5, 8, 67, 2, 3, 70, 10, 20, 30};
     static constexpr KindCodes kinds[] = {
         {"LINE", lineNumbers, lineSingles},
         {"LWPOLYLINE", lwpolylineNumbers, lwpolylineSingles},
@@ -195,65 +213,55 @@ const KindCodes* kindCodes(std::string_view type) {
     return nullptr;
 }
 
-// The codes a record of the type holds at most once (its handle and layer, and the single numbers of the
-// kinds the import draws): a second pair of one of them ends the record. End markers hold no coordinates,
-// so a coordinate in one begins data whose record start was lost.
+// The codes a record of the type holds at most once (its handle, layer and space, and the single numbers of
+// the kinds the import draws): a second pair of one of them ends the record. End markers hold no
+// coordinates, so a coordinate in one begins data whose record start was lost.
 //
-// A record that ends at such a pair either ended whole and the data after it lost its own start (it
-// begins as a record of the same kind of file begins: with the first single code this record began with,
-// after data of this record between the two), or it ended early at a code it holds twice and the data
-// after it is its own rest, which a reading of the record alone would replace by defaults.
+// A record that ends at such a pair cannot be told whole: it either ended early at a code it holds twice
+// (its rest follows), or a value of it traded places with the code-0 line after it (the record reads "0"
+// in that value's place and the value reads as a code), or the data after it lost its own start. It is
+// damage in every case; the data after it is another record's when it holds a code this record already
+// held once (no record holds such a code twice).
 class SingleCodes {
 public:
     explicit SingleCodes(std::string_view type) : codes_(singleCodes(type)), endMarker_(isEndMarkerType(type)) {}
 
     // Looks at the next pair of the record (of a code DXF defines): true when it cannot belong to it.
     bool foreign(std::int64_t code) {
-        const std::size_t at = pairs_++;
         if (endMarker_ && code >= 10 && code <= 39) {
             repeated_ = -1;
             return true;
         }
         for (size_t i = 0; i < codes_.size(); ++i) {
             if (codes_[i] != code) continue;
-            if (firstAt_[i] != none) {
+            if (held_[i]) {
                 repeated_ = static_cast<int>(i);
-                repeatedAt_ = at;
                 return true;
             }
-            firstAt_[i] = at;
-            if (first_ < 0) first_ = static_cast<int>(i);
+            held_[i] = true;
             return false;
         }
         return false;
     }
-    // After foreign() said true: whether the record ended whole (see above), given the value of the pair
-    // that ended it, which must be one its code can hold to begin another record's data. An end marker
-    // always ends whole.
-    bool endedWhole(std::string_view value) const {
-        if (endMarker_ || repeated_ < 0) return true;
-        return repeated_ == first_ && repeatedAt_ > firstAt_[static_cast<size_t>(repeated_)] + 1 &&
-               valueFits(codes_[static_cast<size_t>(repeated_)], value);
+    // Whether the record held a pair of the code, one it holds once, before it ended.
+    bool held(std::int64_t code) const {
+        for (size_t i = 0; i < codes_.size(); ++i)
+            if (codes_[i] == code) return held_[i];
+        return false;
     }
-    // The code that ended the record early.
+    bool endMarker() const { return endMarker_; }
+    // The code that ended the record early (0 for an end marker ended by a coordinate).
     std::int64_t repeatedCode() const { return repeated_ < 0 ? 0 : codes_[static_cast<size_t>(repeated_)]; }
 
 private:
-    static constexpr std::size_t none = static_cast<std::size_t>(-1);
     static constexpr std::size_t maxSingles = 32;
     std::span<const std::int64_t> codes_;
     bool endMarker_;
-    std::array<std::size_t, maxSingles> firstAt_ = filled();
-    std::size_t pairs_ = 0, repeatedAt_ = 0;
-    int first_ = -1, repeated_ = -1;
+    std::array<bool, maxSingles> held_{};
+    int repeated_ = -1;
 
-    static constexpr std::array<std::size_t, maxSingles> filled() {
-        std::array<std::size_t, maxSingles> out{};
-        out.fill(none);
-        return out;
-    }
     static std::span<const std::int64_t> singleCodes(std::string_view type) {
-        static constexpr std::int64_t common[] = {5, 8};
+        static constexpr std::int64_t common[] = {5, 8, 67};
         const KindCodes* kind = kindCodes(type);
         QV_ASSERT(!kind || kind->singles.size() <= maxSingles);
         return kind ? kind->singles : common;
@@ -318,6 +326,10 @@ public:
             // The value of the record's last pair, and a code the format does not define that ended it.
             std::string_view lastValue;
             std::optional<std::int64_t> unknownCode;
+            // The value of its first pair that is a record type its code cannot hold (the record start that
+            // traded places with a value of this record and now stands in it), of its last pair that could be
+            // a record type whatever its code, and of its space marker.
+            std::optional<std::string_view> displaced, typeLike, space;
             if (drawing) {
                 single.emplace(record.type);
                 while (current_ && current_->code != 0) {
@@ -326,7 +338,13 @@ public:
                         break;
                     }
                     if (single->foreign(current_->code)) break;
-                    lastValue = take().value;
+                    const RawPair own = take();
+                    lastValue = own.value;
+                    if (own.code == 67) space = own.value;
+                    if (couldBeRecordType(own.value)) {
+                        typeLike = own.value;
+                        if (!displaced && !valueFits(own.code, own.value)) displaced = own.value;
+                    }
                 }
             } else {
                 while (current_ && current_->code != 0) take();
@@ -334,34 +352,35 @@ public:
             record.end = current_ ? current_->start : text_.size();
             const bool foreign = current_ && current_->code != 0;
             if (foreign) {
-                // The rest up to the next record is either data whose record start is missing, after a record
-                // that ended whole, or the rest of a record that ended early: at a code it holds twice, or at
-                // a code no DXF record holds.
+                // The rest up to the next record belongs to no record: the record ended early (at a code it holds
+                // twice, or at a code no DXF record holds), or the data after it lost its start. Either way it is
+                // not the record as written (see SingleCodes); only an end marker, which holds nothing, stays.
                 strayRun_ = true;
                 const RawPair seam = take();
-                bool more = false;
-                for (; current_ && current_->code != 0; take()) more = true;
-                // A code line that is no code, or a value its code cannot hold, standing before a record type
-                // with data after it: the code-0 line of that record traded places with a line of this one,
-                // and that record's data lost its start. (No value fits a code DXF does not define.)
-                const bool startMoved = more && couldBeRecordType(seam.value) && !valueFits(seam.code, seam.value) &&
-                                        record.type != "VERTEX";
-                if (unknownCode || !single->endedWhole(seam.value)) {
-                    lostRecord(record, unknownCode ? unknownCodeLabel(record.type, *unknownCode)
-                                                   : repeatedCodeLabel(record.type, single->repeatedCode()));
-                    if (startMoved) ++doc_.lost[std::string(strayDataLabel)];
+                bool more = false, heldAgain = false;
+                for (; current_ && current_->code != 0; take()) {
+                    more = true;
+                    heldAgain = heldAgain || single->held(current_->code);
+                }
+                if (unknownCode || !single->endMarker()) {
+                    // The data is another record's when it holds a code this record held once, or when a record
+                    // type stands in this record or at the seam: a code line that is no code, or a value read as
+                    // a code, before a record type with data after it, or a type this record took in as a
+                    // value of a code that it does not yet hold. (No value fits a code DXF does not define.)
+                    // The record whose start it is is named: at worst a record is named that lost nothing.
+                    const bool startMoved = more && couldBeRecordType(seam.value) && !valueFits(seam.code, seam.value);
+                    const std::string label = unknownCode ? unknownCodeLabel(record.type, *unknownCode)
+                                              : displaced || couldBeRecordType(lastValue)
+                                                  ? displacedStartLabel(record.type)
+                                                  : repeatedCodeLabel(record.type, single->repeatedCode());
+                    const std::string_view next =
+                        couldBeRecordType(seam.value) ? seam.value : displaced.value_or(typeLike.value_or(""));
+                    const bool swallowed = (startMoved || heldAgain || typeLike) && swallowsAnother(record, next);
+                    lostRecord(record, label);
+                    if (swallowed) ++doc_.lost[std::string(strayDataLabel)];
                     continue;
                 }
                 ++doc_.lost[std::string(strayDataLabel)];
-                // A polyline whose vertex lost its start (or whose first vertex did) is not the polyline drawn.
-                if (record.type == "POLYLINE" || (record.type == "VERTEX" && polyline_)) {
-                    strayInPolyline_ = true;
-                } else if (couldBeRecordType(lastValue) && !isEndMarkerType(record.type)) {
-                    // The record ends in a record type before data whose start is missing: that start's
-                    // code-0 line went into this record in place of one of its values.
-                    lostRecord(record, displacedStartLabel(record.type));
-                    continue;
-                }
             }
             if (!current_ && drawing && !foreign) {
                 cutOff(record);
@@ -373,15 +392,34 @@ public:
                 lostRecord(record, displacedStartLabel(record.type));
                 continue;
             }
+            // A record that holds the type of another where a value stands took in that record's start: it
+            // is not the record as written, and the record whose start it took lost it. An end marker holds
+            // nothing of its own and closes as usual.
+            if (drawing && displaced && !foreign) {
+                if (swallowsAnother(record, *displaced)) ++doc_.lost[std::string(strayDataLabel)];
+                if (!single->endMarker()) {
+                    lostRecord(record, displacedStartLabel(record.type));
+                    continue;
+                }
+            }
+            // The space marker: 0 (or none) for model space, 1 for paper space; any other value leaves the
+            // record's place unknown.
+            bool paper = false;
+            if (drawing && space) {
+                const auto flag = integer(*space);
+                if (!flag || (*flag != 0 && *flag != 1)) {
+                    lostRecord(record, unknownSpaceLabel(record.type));
+                    continue;
+                }
+                paper = *flag == 1;
+            }
             if (!inSection_) {
                 // One that runs into the end of the text is what is left of a cut EOF: the missing EOF says it.
                 if (current_) ++doc_.lost[outsideSectionLabel(record.type)];
             } else if (section_ == "TABLES") {
                 table(record);
             } else if (drawing) {
-                entity(record);
-                if (strayInPolyline_ && polyline_ && polyline_->damage.empty()) polyline_->damage = damagedVertexLabel(polyline_->record.type);
-                strayInPolyline_ = false;
+                entity(record, paper);
             }
         }
         // The text ended without EOF: it may have been cut short.
@@ -399,7 +437,7 @@ private:
     FieldReader reader_;
     std::vector<Field> fields_;
     std::string section_;
-    bool inSection_ = false, tableOpen_ = false, strayRun_ = false, strayInPolyline_ = false;
+    bool inSection_ = false, tableOpen_ = false, strayRun_ = false;
     std::optional<std::string> blockName_;
     FlatBlock block_;
     // A POLYLINE waiting for its SEQEND, and the label it is lost under when its record or one of its
@@ -407,6 +445,7 @@ private:
     struct PendingPolyline {
         RecordSpan record;
         std::string damage;
+        bool paper = false;
     };
     std::optional<PendingPolyline> polyline_;
     std::vector<std::pair<size_t, size_t>> vertices_;
@@ -470,9 +509,14 @@ private:
         note(unendedBlockLabel);
         closeBlock();
     }
-    // Stores the open block, if any, with what it holds.
+    // Stores the open block, if any, with what it holds. A layout's block holds paper space: its entities
+    // are counted, and no insert can place them in the drawing.
     void closeBlock() {
-        if (blockName_) doc_.blocks[*blockName_] = std::move(block_);
+        if (blockName_ && paperSpaceBlock(*blockName_)) {
+            for (const RecordSpan& record : block_.entities) ++doc_.paperSpace[std::string(record.type)];
+        } else if (blockName_) {
+            doc_.blocks[*blockName_] = std::move(block_);
+        }
         blockName_.reset();
         block_ = FlatBlock{};
     }
@@ -513,7 +557,7 @@ private:
     // a record of another kind (a whole type) ends it before the cut.
     void cutOff(const RecordSpan& record) {
         if (isEndMarkerType(record.type)) {
-            entity(record);
+            entity(record, false);
         } else if (polyline_ && (std::string_view("VERTEX").starts_with(record.type) ||
                                  std::string_view("SEQEND").starts_with(record.type))) {
             doc_.cutOff = std::string(polyline_->record.type);
@@ -528,6 +572,15 @@ private:
                 doc_.cutOff = std::string(record.type);
             }
         }
+    }
+
+    // Whether the data a damaged record ran into, led by the type of its record where that is known, holds
+    // an object of another record: not a container's closing (which holds none), not the rest of the
+    // polyline the record begins or belongs to, nor of the block it begins: those are lost with it.
+    bool swallowsAnother(const RecordSpan& record, std::string_view next) const {
+        if (record.type == "BLOCK" || isClosingType(next)) return false;
+        const bool sequence = record.type == "POLYLINE" || (record.type == "VERTEX" && polyline_);
+        return !(sequence && next == "VERTEX");
     }
 
     // Whether the record ends in the name of an end marker that is missing right after it: "ENDSEC"
@@ -551,7 +604,7 @@ private:
         }
         if (record.type != "VERTEX" && record.type != "SEQEND") endPolyline();
         if (record.type == "POLYLINE") {
-            polyline_ = PendingPolyline{record, label};
+            polyline_ = PendingPolyline{record, label, false};
             vertices_.clear();
         } else if (record.type == "BLOCK") {
             openBlock(record, label);
@@ -593,20 +646,21 @@ private:
             record.firstVertex = static_cast<std::uint32_t>(doc_.vertexSpans.size());
             record.vertexCount = static_cast<std::uint32_t>(vertices_.size());
             doc_.vertexSpans.insert(doc_.vertexSpans.end(), vertices_.begin(), vertices_.end());
-            store(record);
+            store(record, polyline_->paper);
         }
         polyline_.reset();
         vertices_.clear();
     }
 
-    void entity(const RecordSpan& record) {
+    // A record of the drawing sections, in paper space when its marker says so.
+    void entity(const RecordSpan& record, bool paper) {
         if (polyline_ && record.type != "VERTEX" && record.type != "SEQEND") endPolyline();
         if (record.type == "BLOCK") {
             openBlock(record, {});
         } else if (record.type == "ENDBLK") {
             closeBlock();
         } else if (record.type == "POLYLINE") {
-            polyline_ = PendingPolyline{record, {}};
+            polyline_ = PendingPolyline{record, {}, paper};
             vertices_.clear();
         } else if (record.type == "VERTEX" && polyline_) {
             // A vertex record without a single pair is a marker, not a vertex at the origin.
@@ -618,15 +672,21 @@ private:
         } else if (record.type == "SEQEND") {
             if (polyline_) finishPolyline();
         } else {
-            store(record);
+            store(record, paper);
         }
     }
 
-    void store(const RecordSpan& record) {
+    // A block's entity goes into the block wherever its marker puts it (the block is placed by its
+    // inserts); an entity of the ENTITIES section in paper space is counted, not stored.
+    void store(const RecordSpan& record, bool paper) {
         if (blockName_) {
             block_.entities.push_back(record);
         } else if (section_ == "ENTITIES") {
-            doc_.entities.push_back(record);
+            if (paper) {
+                ++doc_.paperSpace[std::string(record.type)];
+            } else {
+                doc_.entities.push_back(record);
+            }
         } else {
             ++doc_.lost[outsideBlockLabel(record.type)];
         }
@@ -679,6 +739,7 @@ Document parse(std::string_view bytes) {
     doc.cutOff = flat.cutOff;
     doc.noted = flat.noted;
     doc.lost = flat.lost;
+    doc.paperSpace = flat.paperSpace;
     doc.unitsRead = flat.unitsRead;
     FieldReader reader;
     std::vector<Field> fields;

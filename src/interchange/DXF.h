@@ -60,9 +60,14 @@ struct Document {
     std::map<std::string, int> noted;
     // What the damage of the structure lost, by report label: data whose record start is missing, records
     // outside any section or (in BLOCKS) any block, sections without a name or with one no DXF section has,
-    // vertices without any data, and records that ended early at a code they hold twice (a POLYLINE whose
-    // vertex did, or whose vertex lost its start, is lost whole).
+    // vertices without any data, records that ran into data of no record (they ended early at a code they
+    // hold twice, or a value of theirs traded places with the next record's start; a POLYLINE whose vertex
+    // did is lost whole), and records whose space marker is neither model nor paper space.
     std::map<std::string, int> lost;
+    // The entities of paper space, which the drawing leaves out, by type: those of the ENTITIES section
+    // marked so (group 67 = 1) and those of the layouts' blocks ("*Paper_Space..."), which are not kept
+    // among the blocks.
+    std::map<std::string, int> paperSpace;
 };
 
 // Reads the bytes (UTF-8, else ISO Latin-1). Throws CAMError for a binary DXF, for a group-code line
@@ -99,7 +104,7 @@ struct FlatDocument {
     std::vector<RecordSpan> entities;
     std::vector<std::pair<std::size_t, std::size_t>> vertexSpans;
     std::string cutOff;  // as Document::cutOff
-    std::map<std::string, int> noted, lost;  // as Document::noted and Document::lost
+    std::map<std::string, int> noted, lost, paperSpace;  // as Document::noted, Document::lost and Document::paperSpace
     // Runs of pairs outside any section and any record (header variables written after their section was
     // closed, as some programs' templates do): no record stands there, so nothing of the drawing was lost;
     // the report counts them as data without their record's start.
@@ -137,7 +142,7 @@ std::vector<std::string_view> drawnKinds();
 // direction in 210, 220 and 230.
 std::span<const std::int64_t> numberCodes(std::string_view type);
 // The codes a record of the type holds at most once (drawn kinds, VERTEX and BLOCK; none for the others,
-// whose records end only at a second handle or layer): a second one ends the record.
+// whose records end only at a second handle, layer or space marker): a second one ends the record.
 std::span<const std::int64_t> singleCodes(std::string_view type);
 // Whether the kind of entity carries an extrusion direction.
 bool hasExtrusion(std::string_view type);
@@ -201,6 +206,8 @@ inline std::string unknownCodeLabel(std::string_view type, std::int64_t code) {
 inline std::string displacedStartLabel(std::string_view type) {
     return std::string(type) + " z wartością zamienioną z następnym kodem 0";
 }
+// A record whose space marker (group 67) is neither 0 (model space) nor 1 (paper space).
+inline std::string unknownSpaceLabel(std::string_view type) { return std::string(type) + " z nieprawidłowym kodem 67"; }
 // A polyline one of whose vertices was damaged (ended early, lost its start, or misses its coordinates).
 inline std::string damagedVertexLabel(std::string_view type) { return std::string(type) + " z uszkodzonym wierzchołkiem"; }
 // An entity one of whose points misses a coordinate: an X without its Y (or the other way round), a Z

@@ -614,6 +614,7 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
             report.noted = doc.noted;
             for (const auto& [label, count] : importer.noted()) report.noted[label] += count;
             report.unplacedBlocks = importer.unplacedBlocks();
+            report.paperSpace = doc.paperSpace;
             // A drawing whose every object was lost to the file's damage is refused, naming the damage. A
             // container left open keeps what it holds: a drawing whose only fault is one holds no object, not
             // one lost. A missing EOF may be the end of a file cut short, with whatever was cut off.

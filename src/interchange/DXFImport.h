@@ -21,6 +21,7 @@ struct DXFImportReport {
     int joined = 0;                      // contours formed by joining touching pieces
     std::map<std::string, int> skipped;  // entities that produced nothing, by label
     std::map<std::string, int> noted;    // entities kept although the file left something out, by label
+    std::map<std::string, int> paperSpace;  // entities of paper space left out, by type
     // Of skipped's data without a record start, the runs that stood outside any section, where no object
     // can stand.
     int outsideSections = 0;
@@ -33,32 +34,37 @@ struct DXFImportReport {
     // The values read and points made again for copies of blocks (what maxDXFWork bounds).
     long long work = 0;
 
-    // The lines for the user, joined with "\n": what was imported and joined, the unit note, what was kept
-    // with a note, and what was left out ("Pominięto: "), in up to three lines: objects damaged or that
-    // cannot be drawn (each label says why), texts, fills and solids (with the remark that they are no
-    // geometry to machine), and other kinds the import does not read (with the remark that says so).
+    // The lines for the user, joined with "\n": what was imported and joined (a drawing whose model space
+    // held nothing but whose paper space did says so), the unit note, what was kept with a note, and what
+    // was left out ("Pominięto: "), in up to three lines: objects damaged or that cannot be drawn (each
+    // label says why), texts, fills and solids (with the remark that they are no geometry to machine), and
+    // other kinds the import does not read (with the remark that says so); then the paper space left out.
     // Every part is a text of the translation tables, so the whole report is shown in the user's language.
     std::string text() const;
-    // The lines of what was left out, as text() gives them.
+    // The lines of what was left out, as text() gives them, the paper space last.
     std::vector<std::string> skippedLines() const;
     // Labels with their counts ("TEXT ×2"), in ascending label order, joined with ", ".
     static std::string counted(const std::map<std::string, int>& labels);
     // The refusal of a drawing whose every object was lost to damage of the file, naming what was lost.
     std::string damagedMessage() const;
-    // Whether the drawing held any object: one was imported, or one was skipped (data outside any section
-    // is none).
+    // Whether the drawing held any object in model space: one was imported, or one was skipped (data
+    // outside any section is none).
     bool heldObjects() const;
-    // What a drawing that held no object holds: the header and tables, and the blocks it never inserts.
+    // What a drawing that held no object in model space holds: objects in paper space only, or the header and
+    // tables and the blocks it never inserts.
     std::string nothingHeldLine() const;
 };
 
 // A drawing from which the import kept nothing is refused where it would become a project of its own (the
 // command line and opening a drawing in the window), naming what was left out: throws CAMError "W pliku
 // DXF nie ma nic do zaimportowania." followed by the report's lines of what was left out, or the report's
-// nothingHeldLine for a drawing that holds none (nothing left out but data outside any section, which
-// follows in its line; a container the file left open holds nothing either).
-// Does nothing when some object was imported.
+// nothingHeldLine for a drawing that holds none (emptyModelSpaceText where its objects all lie in paper space;
+// nothing left out but data outside any section, which follows in its line; a container the file left open
+// holds nothing either). Does nothing when some object was imported.
 void requireImportedObjects(const DXFImportReport& report);
+
+// The first line of the report of a drawing whose model space holds nothing while its paper space does.
+inline constexpr std::string_view emptyModelSpaceText = "Obszar modelu jest pusty: rysunek ma obiekty tylko w obszarze papieru.";
 
 // A planar affine map (x, y) → (a·x + c·y + e, b·x + d·y + f).
 struct Affine2 {

@@ -40,6 +40,15 @@ Affine2 Affine2::insert(const V& at, double scaleX, double scaleY, double degree
     return Affine2{cosine * scaleX, sine * scaleX, -sine * scaleY, cosine * scaleY, at.x, at.y};
 }
 
+namespace {
+
+// The line of the paper space left out, by type.
+std::string paperSpaceLine(const std::map<std::string, int>& paperSpace) {
+    return "Pominięto obszar papieru: " + DXFImportReport::counted(paperSpace) + " (import czyta tylko obszar modelu)";
+}
+
+}  // namespace
+
 std::string DXFImportReport::counted(const std::map<std::string, int>& labels) {
     std::string out;
     for (const auto& [label, count] : labels) out += (out.empty() ? "" : ", ") + label + " ×" + std::to_string(count);
@@ -54,6 +63,7 @@ std::vector<std::string> DXFImportReport::skippedLines() const {
     if (!groups[1].empty())
         lines.push_back("Pominięto: " + counted(groups[1]) + " (napisy, wypełnienia i bryły nie są geometrią do obróbki)");
     if (!groups[2].empty()) lines.push_back("Pominięto: " + counted(groups[2]) + " (tych rodzajów obiektów import nie odczytuje)");
+    if (!paperSpace.empty()) lines.push_back(paperSpaceLine(paperSpace));
     return lines;
 }
 
@@ -65,6 +75,7 @@ bool DXFImportReport::heldObjects() const {
 }
 
 std::string DXFImportReport::nothingHeldLine() const {
+    if (!paperSpace.empty()) return std::string(emptyModelSpaceText);
     if (unplacedBlocks > 0)
         return "Plik nie zawiera geometrii (tylko nagłówek, tabele i bloki, których rysunek nie wstawia: " +
                std::to_string(unplacedBlocks) + ").";
@@ -88,7 +99,9 @@ std::string DXFImportReport::text() const {
 std::string DXFImportReport::damagedMessage() const {
     std::map<std::string, int> damage = skipped;
     damage.insert(noted.begin(), noted.end());
-    return "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: " + counted(damage) + ".";
+    std::string message = "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: " + counted(damage) + ".";
+    if (!paperSpace.empty()) message += "\n" + paperSpaceLine(paperSpace);
+    return message;
 }
 
 void requireImportedObjects(const DXFImportReport& report) {
@@ -115,6 +128,7 @@ std::vector<std::string> everyLabel(std::string_view type) {
         std::string(flatInsertLabel), std::string(damagedBlockLabel), std::string(emptyBlockLabel), std::string(meshLabel),
         std::string(splineWithoutDataLabel), std::string(doubledLabel), DXF::repeatedCodeLabel(type, 10),
         DXF::damagedVertexLabel(type), DXF::unknownCodeLabel(type, 180), DXF::displacedStartLabel(type),
+        DXF::unknownSpaceLabel(type),
         DXF::unknownSectionLabel(type), DXF::emptyRecordLabel(type),
         DXF::outsideSectionLabel(type), DXF::outsideBlockLabel(type), std::string(DXF::unendedPolylineLabel),
         std::string(DXF::unendedBlockLabel), std::string(DXF::unendedTableLabel), std::string(DXF::unendedSectionLabel),

@@ -94,8 +94,8 @@ TEST(SessionFiles, DrawingsOpenAsANewUnsavedProject) {
 }
 
 // A drawing from which nothing is imported (its only object a circle standing in the YZ plane or of a
-// negative radius, its objects in a section whose name is damaged) is refused like a drawing lost to
-// damage: the open project and its title stay, and the alert names what was left out.
+// negative radius, or a frame in paper space; its objects in a section whose name is damaged) is refused
+// like a drawing lost to damage: the open project and its title stay, and the alert names what was left out.
 TEST(SessionFiles, ADrawingThatGivesNothingIsRefusedAndTheOpenProjectStays) {
     const struct {
         const char* file;
@@ -108,6 +108,11 @@ TEST(SessionFiles, ADrawingThatGivesNothingIsRefusedAndTheOpenProjectStays) {
          "W pliku DXF nie ma nic do zaimportowania.\nPominięto: CIRCLE bez rozmiaru ×1"},
         {"sekcja.dxf", "0\nSECTION\n2\nENTITIEF\n0\nLINE\n8\nA\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDSEC\n0\nEOF\n",
          "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: SECTION ENTITIEF o nieznanej nazwie ×1."},
+        {"arkusz.dxf",
+         "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n67\n1\n8\nA\n70\n1\n10\n0\n20\n0\n10\n297\n20\n0\n10\n297\n20\n210\n"
+         "0\nENDSEC\n0\nEOF\n",
+         "Obszar modelu jest pusty: rysunek ma obiekty tylko w obszarze papieru.\nPominięto obszar papieru: LWPOLYLINE ×1 "
+         "(import czyta tylko obszar modelu)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -151,6 +156,15 @@ TEST(SessionFiles, ADrawingOpenedWithLossesNamesThem) {
     whole.openFile("Cały.dxf", "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\nA\n10\n20\n20\n20\n40\n5\n0\nENDSEC\n0\nEOF\n");
     whole.platform.mainThread.drain();
     EXPECT_TRUE(whole.platform.alerts.shown.empty());
+    // Paper space left out is named too.
+    SessionFixture framed;
+    framed.openFile("Arkusz.dxf", "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\nA\n10\n20\n20\n20\n40\n5\n"
+                                  "0\nLINE\n67\n1\n8\nA\n10\n0\n20\n0\n11\n297\n21\n0\n0\nENDSEC\n0\nEOF\n");
+    framed.platform.alerts.answers.push_back(0);
+    framed.platform.mainThread.drain();
+    ASSERT_EQ(framed.platform.alerts.shown.size(), 1u);
+    EXPECT_EQ(framed.platform.alerts.shown[0].informative,
+              "Zaimportowano obiektów: 1\nPominięto obszar papieru: LINE ×1 (import czyta tylko obszar modelu)");
     // A scripted run is never interrupted.
     SessionOptions scripted;
     scripted.scriptedRun = true;

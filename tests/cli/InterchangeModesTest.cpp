@@ -77,6 +77,17 @@ TEST(InterchangeModes, ImportDxfRefusesADrawingThatGivesNothing) {
          "W pliku DXF nie ma nic do zaimportowania.\nPominięto: INSERT pustego bloku ×1\n", emptyBlock},
         {{}, "Plik nie zawiera geometrii (tylko nagłówek, tabele i bloki, których rysunek nie wstawia: 1).\n",
          emptyBlock + lineBlock},
+        // A title frame in paper space alone.
+        {{"0", "LWPOLYLINE", "67", "1", "8", "RAMKA", "70", "1", "10", "0", "20", "0", "10", "297", "20", "0", "10", "297",
+          "20", "210", "10", "0", "20", "210"},
+         "Obszar modelu jest pusty: rysunek ma obiekty tylko w obszarze papieru.\nPominięto obszar papieru: LWPOLYLINE ×1 "
+         "(import czyta tylko obszar modelu)\n", {}},
+        // A LINE without handles whose end Y traded places with the code 0 of the CIRCLE after it: the LINE
+        // would run to Y 0.
+        {{"0", "LINE", "8", "L", "10", "0", "20", "0", "11", "100", "21", "0", "8", "CIRCLE", "8", "L", "10", "50", "20",
+          "50", "40", "10"},
+         "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: LINE z powtórzonym kodem 8 ×1, dane bez "
+         "początku rekordu ×1.\n", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -325,7 +325,10 @@ TEST(DXFCopies, WhatAnArrayHoldsIsSaidAsItIs) {
          "Plik nie zawiera geometrii (tylko nagłówek, tabele i bloki, których rysunek nie wstawia: 1)."},
         {"a block never inserted beside an empty block's insert", drawing(lineBlock, emptyInsert),
          "W pliku DXF nie ma nic do zaimportowania.\nPominięto: INSERT pustego bloku ×1"},
-        {"a layout block", drawing(layoutBlock, ""), "Plik nie zawiera geometrii (tylko nagłówek i tabele)."},
+        // A layout's block is paper space, not a block the drawing leaves uninserted.
+        {"a layout block", drawing(layoutBlock, ""),
+         "Obszar modelu jest pusty: rysunek ma obiekty tylko w obszarze papieru.\nPominięto obszar papieru: LINE ×1 "
+         "(import czyta tylko obszar modelu)"},
     };
     for (const auto& c : empty) {
         SCOPED_TRACE(c.what);

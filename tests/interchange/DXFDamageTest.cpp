@@ -121,9 +121,10 @@ Pairs withoutLayers(const Pairs& pairs) {
     return out;
 }
 
-// layered: every record names its layer, as the writers of real drawings do, so a record whose start was
-// lost is told from the rest of one that ended early at a code it holds twice: the record before it ended
-// whole. Without layers the two can look alike: the record before it may then be lost too, and named.
+// A record whose start was lost leaves its data after the record before it, which cannot be told whole
+// (a value of it may have traded places with that start): the record before is lost too, and named.
+// layered: every record names its layer, as the writers of real drawings do, so the record before holds
+// the layer code twice and nothing else is lost. Without layers the data may run on further.
 void checkEveryStructuralRecord(const Pairs& pairs, bool layered) {
     const Outcome whole = importOf(textOf(pairs));
     ASSERT_TRUE(whole.refusal.empty()) << whole.refusal;
@@ -166,9 +167,9 @@ void checkEveryStructuralRecord(const Pairs& pairs, bool layered) {
             }
             if (outcome.shapes == whole.shapes) continue;  // nothing lost
             const bool cutOff = std::string(variant.how) == "cut before";
-            const bool expected = cutOff    ? isSubset(outcome.shapes, whole.shapes)
-                                  : layered ? outcome.shapes == reference.shapes
-                                            : isSubset(outcome.shapes, reference.shapes);
+            const bool expected =
+                cutOff ? isSubset(outcome.shapes, whole.shapes)
+                       : isSubset(outcome.shapes, reference.shapes) && (!layered || outcome.shapes.size() + 1 >= reference.shapes.size());
             EXPECT_TRUE(expected) << outcome.report << "\n" << ::testing::PrintToString(outcome.shapes);
             EXPECT_FALSE(outcome.skipped.empty() && outcome.noted.empty()) << "a loss without a word: " << outcome.report;
             EXPECT_FALSE(outcome.shapes.empty()) << "nothing made, yet no refusal: " << outcome.report;
@@ -298,22 +299,40 @@ TEST(DXFDamage, DataOutsideAnySectionIsNoLostObject) {
 }
 
 // A value line that traded places with the code-0 line after it is read as a code: the record that holds
-// it is damage, never another object. The ARC whose end angle 90 traded places with the next LINE's code 0
-// would read an end angle of 0 and a code 180, which no DXF record holds: it is named by that code, and the
-// LINE, whose start went into it, as data without its start.
+// it is damage, never another object, and the record whose start went into it is named as data without
+// its start. The ARC whose end angle 180 traded places with the next LINE's code 0 would read an end angle
+// of 0 and a code 180, which no DXF record holds; a value that reads as a code the record already holds
+// ends it there: the LINE without handles whose end Y 8 reads as a second layer (it would be a line to
+// Y 0), the INSERT whose Y 2 reads as a second block name, the ARC whose end angle 8 does.
 TEST(DXFDamage, AValueSwappedWithTheNextRecordStartIsDamageOfItsRecord) {
-    const DXFLines arc = {"0", "ARC", "5", "A1", "8", "0", "10", "0", "20", "0", "40", "5", "50", "0", "51", "180"};
-    const DXFLines line = {"0", "LINE", "5", "A2", "8", "0", "10", "0", "20", "0", "11", "5", "21", "5"};
+    const DXFLines block = DXFLines{"0", "BLOCK", "2", "B", "10", "0", "20", "0"} + dxfLine(0, 0, 5, 0) + DXFLines{"0", "ENDBLK"};
     const DXFLines good = dxfLine(-50, 0, -60, 0, "OK");
-    const Outcome whole = importOf(dxfFile(good + arc + line));
-    ASSERT_EQ(whole.shapes.size(), 3u) << whole.report;
-    DXFLines swapped = arc + line;
-    std::swap(swapped[15], swapped[16]);  // "51 180 0 LINE" reads "51 0 180 LINE"
-    const Outcome outcome = importOf(dxfFile(good + swapped));
-    ASSERT_EQ(outcome.refusal, "");
-    EXPECT_EQ(outcome.shapes.size(), 1u) << outcome.report;
-    EXPECT_TRUE(isSubset(outcome.shapes, whole.shapes));
-    EXPECT_EQ(outcome.skipped, (std::map<std::string, int>{{"ARC z nieznanym kodem 180", 1}, {"dane bez początku rekordu", 1}}));
+    const struct {
+        const char* what;
+        DXFLines record, next;
+        std::string label;
+    } cases[] = {
+        {"an ARC's end angle read as code 180", {"0", "ARC", "5", "A1", "8", "0", "10", "0", "20", "0", "40", "5", "50", "0", "51", "180"},
+         {"0", "LINE", "5", "A2", "8", "0", "10", "0", "20", "0", "11", "5", "21", "5"}, "ARC z nieznanym kodem 180"},
+        {"a LINE's end Y read as a layer, no handles", {"0", "LINE", "8", "L", "10", "0", "20", "0", "11", "100", "21", "8"},
+         {"0", "CIRCLE", "8", "L", "10", "50", "20", "50", "40", "10"}, "LINE z powtórzonym kodem 8"},
+        {"an INSERT's Y read as a block name", {"0", "INSERT", "5", "30", "8", "0", "2", "B", "10", "10", "20", "2"},
+         {"0", "CIRCLE", "5", "31", "8", "0", "10", "50", "20", "50", "40", "10"}, "INSERT z powtórzonym kodem 2"},
+        {"an ARC's end angle read as a layer", {"0", "ARC", "5", "32", "8", "0", "10", "0", "20", "0", "40", "5", "50", "0", "51", "8"},
+         {"0", "POINT", "5", "33", "8", "0", "10", "3", "20", "3"}, "ARC z powtórzonym kodem 8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome whole = importOf(dxfFile(good + c.record + c.next, 4, block));
+        ASSERT_EQ(whole.shapes.size(), 3u) << whole.report;
+        DXFLines swapped = c.record + c.next;
+        std::swap(swapped[c.record.size() - 1], swapped[c.record.size()]);  // "51 180 0 LINE" reads "51 0 180 LINE"
+        const Outcome outcome = importOf(dxfFile(good + swapped, 4, block));
+        ASSERT_EQ(outcome.refusal, "");
+        EXPECT_EQ(outcome.shapes.size(), 1u) << outcome.report;  // the good line
+        EXPECT_TRUE(isSubset(outcome.shapes, whole.shapes));
+        EXPECT_EQ(outcome.skipped, (std::map<std::string, int>{{c.label, 1}, {"dane bez początku rekordu", 1}}));
+    }
 }
 
 // An object in its own plane whose extrusion direction is not ±Z stands outside the drawing's plane:
@@ -403,8 +422,8 @@ TEST(DXFDamage, ObjectsOutsideTheDrawingsPlaneAreSkippedByKind) {
 
 // A record that ends early at a code it holds twice is skipped and named by its kind, never kept with
 // defaults for the rest: an ARC whose radius pair is doubled, an INSERT whose block name is, a vertex of a
-// POLYLINE (the polyline is lost with it), the BLOCK record of an inserted block. A record that ended whole
-// before data whose own start was lost stays.
+// POLYLINE (the polyline is lost with it), the BLOCK record of an inserted block. So is a record that runs
+// into data whose own start was lost.
 TEST(DXFDamage, ARecordEndedEarlyAtARepeatedCodeIsSkippedByItsKind) {
     const DXFLines block = {"0", "BLOCK", "8", "0", "2", "B", "70", "0", "10", "5", "20", "5", "0", "LINE", "8", "0",
                             "10", "5", "20", "5", "11", "9", "21", "5", "0", "ENDBLK", "8", "0"};
@@ -438,17 +457,25 @@ TEST(DXFDamage, ARecordEndedEarlyAtARepeatedCodeIsSkippedByItsKind) {
         EXPECT_EQ(outcome.skipped, c.skipped);
         EXPECT_EQ(outcome.shapes.size(), 1u) << ::testing::PrintToString(outcome.shapes);  // the good line only
     }
-    // The same objects whole, and each followed by data whose start was lost (the next record's "0 LINE"
-    // pair): each stays as drawn, and only the data is named. A polyline stays too when the data follows
-    // its SEQEND.
+    // The same objects each followed by data whose start was lost (the next record's "0 LINE" pair): the
+    // record that runs into it cannot be told from one that lost a value to the start (see the swaps), so
+    // it is named by the code it then holds twice, and the data is named. Only a polyline stays when the
+    // data follows its SEQEND, which holds nothing.
+    const DXFLines good = dxfLine(-50, 0, -60, 0, "OK");
     for (const DXFLines& entity : {arc, insert, square}) {
         const DXFLines next = dxfLine(30, 30, 40, 30);
-        const Outcome whole = importOf(dxfFile(entity + next, 4, block));
-        const Outcome lostStart = importOf(dxfFile(entity + DXFLines(next.begin() + 2, next.end()), 4, block));
-        ASSERT_EQ(whole.shapes.size(), 2u) << whole.report;
-        ASSERT_EQ(lostStart.shapes.size(), 1u) << lostStart.report;
+        const Outcome whole = importOf(dxfFile(good + entity + next, 4, block));
+        const Outcome lostStart = importOf(dxfFile(good + entity + DXFLines(next.begin() + 2, next.end()), 4, block));
+        ASSERT_EQ(whole.shapes.size(), 3u) << whole.report;
         EXPECT_TRUE(isSubset(lostStart.shapes, whole.shapes)) << lostStart.report;
-        EXPECT_EQ(lostStart.skipped, (std::map<std::string, int>{{"dane bez początku rekordu", 1}}));
+        std::map<std::string, int> skipped = {{"dane bez początku rekordu", 1}};
+        if (entity[1] == "POLYLINE") {
+            EXPECT_EQ(lostStart.shapes.size(), 2u) << lostStart.report;
+        } else {
+            EXPECT_EQ(lostStart.shapes.size(), 1u) << lostStart.report;
+            skipped[entity[1] + " z powtórzonym kodem 8"] = 1;
+        }
+        EXPECT_EQ(lostStart.skipped, skipped);
     }
 }
 

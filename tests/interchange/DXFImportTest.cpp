@@ -266,8 +266,10 @@ TEST(DXFImport, ARecordCutOffByTheEndOfTheFileIsSkippedAndCounted) {
         {"right after the record type", upTo("LINE\n8\n0\n10\n3", 5), {{"LINE urwany na końcu pliku", 1}}, 1},
         {"among a polyline's vertices", polyline.substr(0, polyline.rfind("0\nENDSEC")),
          {{"POLYLINE urwany na końcu pliku", 1}}, 1},
-        {"in the data of a line whose start was lost", upTo("0\nLINE\n8\n0\n10\n3", 0) + "8\n0\n10\n3\n",
-         {{"dane bez początku rekordu", 1}}, 1},
+        // The line before the data is named too: it runs into data of no record (a good line stands first).
+        {"in the data of a line whose start was lost",
+         (upTo("0\nLINE\n8\n0\n10\n3", 0) + "8\n0\n10\n3\n").insert(whole.find("0\nLINE"), "0\nLINE\n8\nG\n10\n-5\n20\n-5\n11\n-1\n21\n-5\n"),
+         {{"dane bez początku rekordu", 1}, {"LINE z powtórzonym kodem 8", 1}}, 1},
         {"the sections closed, no EOF", upTo("EOF", 0), {}, 2},
         {"whole", whole, {}, 2},
     };

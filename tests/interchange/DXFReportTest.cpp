@@ -38,6 +38,15 @@ TEST(DXFReport, EachSkippedObjectIsToldItsOwnReason) {
               "W pliku DXF nie ma nic do zaimportowania.\nPominięto: CIRCLE poza płaszczyzną rysunku ×1");
     EXPECT_EQ(test::thrownMessage([&] { requireImportedObjects(DXFImportReport()); }),
               "Plik nie zawiera geometrii (tylko nagłówek i tabele).");
+    // Paper space left out is its own line, last; a drawing of paper space alone says its model space is
+    // empty.
+    report.paperSpace = {{"LWPOLYLINE", 1}, {"INSERT", 2}};
+    const std::string paper = "Pominięto obszar papieru: INSERT ×2, LWPOLYLINE ×1 (import czyta tylko obszar modelu)";
+    EXPECT_EQ(test::thrownMessage([&] { requireImportedObjects(report); }),
+              "W pliku DXF nie ma nic do zaimportowania.\nPominięto: CIRCLE poza płaszczyzną rysunku ×1\n" + paper);
+    report.skipped.clear();
+    EXPECT_EQ(report.text(), "Obszar modelu jest pusty: rysunek ma obiekty tylko w obszarze papieru.\n" + paper);
+    EXPECT_EQ(test::thrownMessage([&] { requireImportedObjects(report); }), report.text());
 }
 
 // Every label the reader and the import can give, for every kind the reader draws and a kind it does not
@@ -54,6 +63,7 @@ DXFImportReport everyLabelReport() {
     report.noted = {{std::string(DXF::unendedPolylineLabel), 2},
                     {std::string(DXF::missingEOFLabel), 1},
                     {std::string(dxfimport::countBelowOneLabel), 3}};
+    report.paperSpace = {{"LWPOLYLINE", 2}, {"TEXT", 1}};
     report.unitNote = std::string(DXF::unreadUnitsNote) + "\n" + DXF::unitScale(1).note;
     return report;
 }
@@ -75,9 +85,10 @@ protected:
     }
 };
 
-// The report with every label, its refusals as a damaged and as an empty drawing, shown in English and
-// German: no Polish word is left in any composed line (a word of the Polish text that no text of the
-// language's table holds), and every label the report composes translates on its own.
+// The report with every label and paper space left out, its refusals as a damaged drawing, as an empty one
+// and as one of paper space alone, shown in English and German: no Polish word is left in any composed line
+// (a word of the Polish text that no text of the language's table holds), and every label the report
+// composes translates on its own.
 TEST_F(DXFReportLanguage, ComposedReportLinesShowNoPolishWord) {
     const DXFImportReport report = everyLabelReport();
     DXFImportReport empty = report;
@@ -87,8 +98,13 @@ TEST_F(DXFReportLanguage, ComposedReportLinesShowNoPolishWord) {
     // A drawing of blocks it never inserts.
     DXFImportReport unplaced;
     unplaced.unplacedBlocks = 2;
+    DXFImportReport paperOnly;
+    paperOnly.paperSpace = report.paperSpace;
+    const std::string emptyModel = test::thrownMessage([&] { requireImportedObjects(paperOnly); });
+    ASSERT_FALSE(emptyModel.empty());
     const std::vector<std::string> texts = {report.text(), report.damagedMessage(), refusal, unplaced.text(),
-                                            test::thrownMessage([&] { requireImportedObjects(unplaced); })};
+                                            test::thrownMessage([&] { requireImportedObjects(unplaced); }),
+                                            emptyModel};
     const std::filesystem::path tables = std::filesystem::path(QUORVANE_SOURCE_RESOURCES) / "Jezyki";
     for (const char* code : {"en", "de"}) {
         SCOPED_TRACE(code);

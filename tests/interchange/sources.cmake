@@ -9,6 +9,7 @@ list(APPEND TEST_SOURCES
   interchange/DXFImportOracleTest.cpp
   interchange/DXFImportTest.cpp
   interchange/DXFMutationTest.cpp
+  interchange/DXFPaperSpaceTest.cpp
   interchange/DXFReaderTest.cpp
   interchange/DXFReportTest.cpp
   interchange/InterchangeSelfTestsTest.cpp
