@@ -350,6 +350,55 @@ private slots:
         QVERIFY(desk.headless.alerts.shown.empty());
     }
 
+    // "Anuluj" pressed on the sheet just as the check finishes, driven by events: the sheet has painted, the
+    // check has ended on the worker and its outcome waits on the window's queue when the button goes down.
+    // The outcome waits for the press; the click cancels, and nothing is switched or stored. Pressed and
+    // released off the button (no cancel), the outcome that waited goes on and the tabs are switched on.
+    void cancelPressedAsTheCheckFinishesWins() {
+        WindowDesk desk;
+        QAction* toggle = desk.controller.menuBar()->findChild<QAction*>(QStringLiteral("toggleTabs"));
+        QVERIFY(toggle);
+        EditCheck& checks = desk.controller.layout().checks;
+        const std::string before = desk.session().project()->data();
+        const size_t steps = desk.session().history().undoGroups();
+        // The toggle with its sheet painted, its check ended and its outcome queued; returns the held button.
+        const auto finishedWhilePressed = [&]() -> QPushButton* {
+            toggle->trigger();
+            CAMSheet* sheet = desk.sheet();
+            if (!sheet) return nullptr;
+            if (!QTest::qWaitFor([&] { return sheet->painted(); })) return nullptr;
+            QCoreApplication::sendPostedEvents();  // the check starts once the sheet has painted
+            checks.waitForWorker();
+            auto* cancel = sheet->findChild<QPushButton*>(QStringLiteral("camCancel"));
+            QTest::mousePress(cancel, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents();  // the outcome arrives while the button is down
+            return cancel;
+        };
+
+        QPushButton* cancel = finishedWhilePressed();
+        QVERIFY(cancel);
+        QVERIFY(desk.sheet());
+        QVERIFY(desk.session().project()->data() == before);
+        shoot(desk.sheet(), "tabs-check-cancel-pressed.png");
+        QTest::mouseRelease(cancel, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!desk.sheet());
+        QVERIFY(!tabsOn(desk.session().project()->operations().at(0)));
+        QVERIFY(desk.session().project()->data() == before);
+        QCOMPARE(desk.session().history().undoGroups(), steps);
+
+        cancel = finishedWhilePressed();
+        QVERIFY(cancel);
+        QVERIFY(desk.session().project()->data() == before);
+        QTest::mouseRelease(cancel, Qt::LeftButton, {}, QPoint(-10, -10));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!desk.sheet());
+        QVERIFY(tabsOn(desk.session().project()->operations().at(0)));
+        QCOMPARE(desk.session().history().undoName(), std::string("Włącz mostki"));
+        QCOMPARE(desk.session().history().undoGroups(), steps + 1);
+        QVERIFY(desk.headless.alerts.shown.empty());
+    }
+
     // "Tak — mostki włączone" in the inspector's row of the large profile: the same sheet and check, the
     // row's edit made once the check passed.
     void tabsSwitchedOnFromTheInspectorBehindTheSheet() {
