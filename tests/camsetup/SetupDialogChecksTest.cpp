@@ -107,6 +107,17 @@ struct TurnCounter {
     }
 };
 
+// Shows the dialog with its checks on the pool and presses "Generuj i pokaż 3D": its check runs; `accepted`
+// counts the dialog's acceptances.
+void startCheck(VCarveDialog& dialog, WorkerPool& pool, MainThread& mainThread, int& accepted) {
+    dialog.checkOn(pool, mainThread);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QObject::connect(&dialog, &QDialog::accepted, [&accepted] { ++accepted; });
+    QTest::mouseClick(named<QPushButton>(&dialog, QStringLiteral("dialogApply")), Qt::LeftButton);
+    QVERIFY(dialog.checking());
+}
+
 }  // namespace
 
 class SetupDialogChecksTest : public QObject {
@@ -168,13 +179,8 @@ private slots:
         VCarveForm model(line.job, ToolLibrary::defaults(), line.outlines);
         {
             VCarveDialog dialog(model, nullptr);
-            dialog.checkOn(pool, mainThread);
-            dialog.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             int accepted = 0;
-            connect(&dialog, &QDialog::accepted, [&] { ++accepted; });
-            QTest::mouseClick(named<QPushButton>(&dialog, QStringLiteral("dialogApply")), Qt::LeftButton);
-            QVERIFY(dialog.checking());
+            startCheck(dialog, pool, mainThread, accepted);
             QTest::mouseClick(cancelButton(&dialog), Qt::LeftButton);
             QVERIFY(!dialog.isVisible());
             QVERIFY(!dialog.checking());
@@ -209,13 +215,8 @@ private slots:
         VCarveForm model(line.job, ToolLibrary::defaults(), line.outlines);
         for (const bool cancelled : {true, false}) {
             VCarveDialog dialog(model, nullptr);
-            dialog.checkOn(pool, mainThread);
-            dialog.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             int accepted = 0;
-            connect(&dialog, &QDialog::accepted, [&] { ++accepted; });
-            QTest::mouseClick(named<QPushButton>(&dialog, QStringLiteral("dialogApply")), Qt::LeftButton);
-            QVERIFY(dialog.checking());
+            startCheck(dialog, pool, mainThread, accepted);
             pool.waitIdle();
             QPushButton* cancel = cancelButton(&dialog);
             QTest::mousePress(cancel, Qt::LeftButton);

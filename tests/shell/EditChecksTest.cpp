@@ -330,8 +330,8 @@ private slots:
         QVERIFY(!desk.sheet());
         QVERIFY(desk.session().project()->data() == before);
 
-        // Again, waited for: the cancelled check ran first on the same worker, and its outcome, handed back
-        // first, was dropped.
+        // Again, waited for: nothing of the cancelled check lands (it was cancelled before its sheet painted,
+        // so it never started).
         const size_t steps = desk.session().history().undoGroups();
         SheetWatch watch([&] { return desk.sheet() != nullptr; },
                          [&] { return desk.session().project()->data() == before; });
