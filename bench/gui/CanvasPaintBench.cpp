@@ -327,8 +327,10 @@ BENCHMARK(BM_StaircaseDragMove)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+// Offscreen unless QUORVANE_GUI_PLATFORM names another platform ("xcb" under xvfb-run).
 int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const char* platform = std::getenv("QUORVANE_GUI_PLATFORM");
+    ::setenv("QT_QPA_PLATFORM", platform && *platform ? platform : "offscreen", 1);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -6,28 +6,51 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/headless/HeadlessMainThread.h"
 
 namespace qv::bench {
 
+// A 5 ms timer on the GUI thread's loop that notes when each of its ticks came: a gap between two ticks
+// longer than a frame is a time the window did not answer. Times are milliseconds since the probe started.
+class GapProbe {
+public:
+    GapProbe() {
+        timer_.setInterval(5);
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { ticks_.push_back(now()); });
+        clock_.start();
+        ticks_.push_back(0);
+        timer_.start();
+    }
+    double now() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e6; }
+    // The longest gap between two ticks that overlaps [from, to], counting the time since the last tick when
+    // `to` is after it.
+    double longestWithin(double from, double to) const {
+        double longest = 0;
+        for (size_t i = 1; i <= ticks_.size(); ++i) {
+            const double start = ticks_[i - 1], end = i < ticks_.size() ? ticks_[i] : std::max(start, now());
+            if (end >= from && start <= to) longest = std::max(longest, end - start);
+        }
+        return longest;
+    }
+    double longest() const { return longestWithin(0, now()); }
+    void stop() { timer_.stop(); }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    std::vector<double> ticks_;
+};
+
 // Runs the GUI thread's loop (events and timers) until a worker has handed work back to the main thread,
-// and returns the longest gap in milliseconds between two ticks of a 5 ms timer meanwhile.
+// and returns the longest gap in milliseconds between two ticks of the probe meanwhile.
 inline double longestGapUntilHandBack(HeadlessMainThread& mainThread) {
-    QElapsedTimer sinceTick;
-    double longest = 0;
-    QTimer probe;
-    probe.setInterval(5);
-    probe.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        longest = std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-        sinceTick.restart();
-    });
-    probe.start();
-    sinceTick.start();
+    GapProbe probe;
     while (mainThread.queued() == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     probe.stop();
-    return longest;
+    return probe.longest();
 }
 
 }  // namespace qv::bench

@@ -465,7 +465,13 @@ void CAMRunner::computeCAM(const std::vector<Operation>& operations, const CAMRu
                           &mainThread = session_.services().mainThread, alive = std::weak_ptr<int>(alive_), this] {
         auto result = std::make_shared<CAMRunResult>(computeRun(*run, generators));
         mainThread.post([run, result, alive, this] {
-            if (alive.lock()) complete(*run, std::move(*result));
+            if (!alive.lock()) return;
+            // A cancel being given on the sheet as the result arrives decides first.
+            auto completion = [run, result, alive, this] {
+                if (alive.lock()) complete(*run, std::move(*result));
+            };
+            if (sheetShown_ && view.deliver) view.deliver(std::move(completion));
+            else completion();
         });
         done->store(true);
     });

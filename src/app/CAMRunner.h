@@ -189,6 +189,9 @@ struct CAMRunView {
         showStockPreview;
     // The answer's button index; absent: the plain alert without the regions.
     std::function<int(const OverlapQuestion& question)> askOverlap;
+    // Runs a run's completion now, or, while the sheet's "Anuluj" is being pressed, once the press ended
+    // without a cancel; absent: at once.
+    std::function<void(std::function<void()> completion)> deliver = {};
 };
 
 class CAMRunner {

@@ -77,11 +77,16 @@ EditCheck::~EditCheck() {
 }
 
 void EditCheck::start(LongCheck check, std::function<void()> passed) {
-    QV_ASSERT(passed);
+    std::string progress = check.progress;
+    startMade(std::move(progress), [check = std::move(check)] { return check; }, std::move(passed));
+}
+
+void EditCheck::startMade(std::string progress, std::function<LongCheck()> make, std::function<void()> passed) {
+    QV_ASSERT(make && passed);
     cancel();
     if (!view.showSheet) {
         try {
-            checkInPlace(check);
+            checkInPlace(make());
         } catch (const CAMError& refusal) {
             session_.showError(refusal);
             return;
@@ -91,35 +96,56 @@ void EditCheck::start(LongCheck check, std::function<void()> passed) {
     }
     if (!pool_) pool_ = std::make_unique<WorkerPool>(1);
     if (!run_) run_ = std::make_unique<DialogCheckRun>(*pool_, session_.services().mainThread);
-    const std::string progress = check.progress;
-    run_->start(std::move(check), [this, passed = std::move(passed)](DialogCheckRun::Outcome outcome) {
-        hideSheet();
-        if (outcome) {
-            session_.showError(*outcome);
-            return;
-        }
-        passed();
-    });
+    const std::uint64_t number = ++checkNumber_;
+    // The sheet first, and the check once it has painted: a person sees what runs before the work starts.
     sheetShown_ = true;
+    starting_ = true;
     view.showSheet(progress);
+    auto begin = [this, number, alive = std::weak_ptr<int>(alive_), make = std::move(make), passed = std::move(passed)] {
+        if (!alive.lock() || number != checkNumber_) return;
+        starting_ = false;
+        run_->start(make(), [this, number, passed](DialogCheckRun::Outcome outcome) {
+            // A cancel being given on the sheet as the outcome arrives decides first: the outcome may wait.
+            auto finish = [this, number, alive = std::weak_ptr<int>(alive_), passed, outcome = std::move(outcome)] {
+                if (!alive.lock() || number != checkNumber_) return;
+                hideSheet();
+                if (outcome) {
+                    session_.showError(*outcome);
+                    return;
+                }
+                passed();
+            };
+            if (sheetShown_ && view.deliver) view.deliver(std::move(finish));
+            else finish();
+        });
+    };
+    if (view.whenPainted) view.whenPainted(std::move(begin));
+    else begin();
 }
 
 void EditCheck::tryEdit(std::string name, std::string progress, EditTrial::Edit edit,
                         std::function<void(const Commit& commit)> passed) {
     QV_ASSERT(edit && passed);
-    auto trial = std::make_shared<EditTrial>(session_);
-    LongCheck check = EditTrial::check(trial, std::move(progress), edit);
-    start(std::move(check), [this, trial, name = std::move(name), edit = std::move(edit), passed = std::move(passed)] {
-        passed([&] { return trial->commit(session_, name, edit); });
-    });
+    // The trial copies the document when the check starts, after the sheet painted.
+    auto trial = std::make_shared<std::shared_ptr<EditTrial>>();
+    auto make = [this, trial, progress, edit] {
+        *trial = std::make_shared<EditTrial>(session_);
+        return EditTrial::check(*trial, progress, edit);
+    };
+    startMade(std::move(progress), std::move(make),
+              [this, trial, name = std::move(name), edit = std::move(edit), passed = std::move(passed)] {
+                  passed([&] { return (*trial)->commit(session_, name, edit); });
+              });
 }
 
 void EditCheck::cancel() {
     if (run_) run_->cancel();
+    ++checkNumber_;
+    starting_ = false;
     hideSheet();
 }
 
-bool EditCheck::running() const { return run_ && run_->running(); }
+bool EditCheck::running() const { return starting_ || (run_ && run_->running()); }
 
 void EditCheck::waitForWorker() {
     if (pool_) pool_->waitIdle();

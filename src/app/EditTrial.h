@@ -81,6 +81,11 @@ public:
     struct View {
         std::function<void(const std::string& text)> showSheet;  // the progress sheet with "Anuluj"
         std::function<void()> hideSheet;
+        // Runs `then` once the sheet shown last has painted (absent: at once).
+        std::function<void(std::function<void()> then)> whenPainted = {};
+        // Runs the check's outcome now, or, while the sheet's "Anuluj" is being pressed, once the press has
+        // ended (absent: at once); an outcome that waited does nothing once the check was cancelled.
+        std::function<void(std::function<void()> outcome)> deliver = {};
     };
 
     // The session outlives the checks.
@@ -94,12 +99,15 @@ public:
 
     // Runs the check, then `passed` on the main thread, unless the check was cancelled (the sheet's
     // "Anuluj", cancel()) or the document changed meanwhile: any edit, undo, redo or other document drops
-    // the check, as it drops a CAM run. A check still running is dropped first. A refusal the check throws
-    // is shown as the edit path shows refusals. On a worker, `passed` never runs inside this call.
+    // the check, as it drops a CAM run; a cancel being pressed on the sheet as the outcome arrives is waited
+    // for (View::deliver). A check still running is dropped first. A refusal the check throws is shown as
+    // the edit path shows refusals. On a worker, `passed` never runs inside this call, and the check starts
+    // once the sheet has painted (View::whenPainted).
     void start(LongCheck check, std::function<void()> passed);
     // The commit of a tried edit (EditTrial::commit): true when the edit was kept.
     using Commit = std::function<bool()>;
-    // Tries `edit` on a copy of the open document (EditTrial::check, showing `progress`), then, once that
+    // Tries `edit` on a copy of the open document (EditTrial::check, showing `progress`; the copy is taken
+    // when the check starts), then, once that
     // passed, hands `passed` on the main thread the commit that makes the edit on the document as one
     // undoable step named `name`, without the work tried; the document changed since makes nothing.
     // Nothing follows a trial refused, cancelled or overtaken, as with start.
@@ -114,12 +122,18 @@ public:
 
 private:
     void hideSheet();
+    // start, with the check made when it starts.
+    void startMade(std::string progress, std::function<LongCheck()> make, std::function<void()> passed);
 
     DocumentSession& session_;
     // One worker, made at the first check that runs on it; declared before the runner that uses it.
     std::unique_ptr<WorkerPool> pool_;
     std::unique_ptr<DialogCheckRun> run_;
+    // The number of the latest check; a cancel moves it on, so an outcome that waited knows it was dropped.
+    std::uint64_t checkNumber_ = 0;
     bool sheetShown_ = false;
+    // The sheet shows and the check waits for it to paint.
+    bool starting_ = false;
     // The session's listeners hold this weakly: they do nothing once the checks are gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -309,18 +309,24 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
         if (hooks.selectShapes) hooks.selectShapes({job.ids.begin(), job.ids.end()});
     }
 
-    // The contours as the carving will read them, so the dialog refuses values that leave one uncut; a job
-    // whose contours cannot be read is refused for that when it is computed.
-    std::optional<std::vector<std::vector<V>>> outlines;
-    try {
-        outlines = vcarveOutlines(*project, job);
-    } catch (const CAMError&) {
-    }
     // The cutters of the project's other programs: the job's own number stays free for its new diameter.
     std::vector<ToolUse> uses = projectToolUses(*project);
     std::erase_if(uses, [&](const ToolUse& use) { return job.id >= 1 && use.job == job.id; });
-    const std::optional<VCarveForm> form =
-        ask(session_.services().dialogs, VCarveForm(job, library_.tools(), std::move(outlines), std::move(uses)));
+    VCarveForm asked(job, library_.tools(), std::nullopt, std::move(uses));
+    // The contours as the carving will read them, so the dialog refuses values that leave one uncut; a job
+    // whose contours cannot be read is refused for that when it is computed. They are read on the dialog's
+    // worker from a copy of the document as it is now (the dialog is modal): the reading grows with the
+    // drawing.
+    asked.readContours = [bytes = std::make_shared<const std::string>(project->data()),
+                          job]() -> std::optional<std::vector<std::vector<V>>> {
+        try {
+            const Project copy(*bytes);
+            return vcarveOutlines(copy, job);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    const std::optional<VCarveForm> form = ask(session_.services().dialogs, std::move(asked));
     if (!form) return;
     if (form->chosenAction() == VCarveAction::remove) {
         // A job whose id did not read cannot be told from others by it; it stays, and the user is told why.

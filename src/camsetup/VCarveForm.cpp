@@ -138,11 +138,20 @@ void VCarveForm::check() const {
 }
 
 std::optional<LongCheck> VCarveForm::longCheck() const {
-    if (chosenAction() == VCarveAction::remove || !outlines_) return std::nullopt;
+    if (chosenAction() == VCarveAction::remove || (!outlines_ && !readContours)) return std::nullopt;
     // A job is stored and computed only when every contour it names gets a cut.
+    if (outlines_)
+        return LongCheck{std::string(checkingContours),
+                         [outlines = *outlines_, ids = job_.ids, settings = apply().settings](const CAMCancellation&) {
+                             VCarve::requireEveryContourCut(outlines, ids, settings);
+                         }};
+    // Contours that cannot be read are refused when the job is computed.
     return LongCheck{std::string(checkingContours),
-                     [outlines = *outlines_, ids = job_.ids, settings = apply().settings](const CAMCancellation&) {
-                         VCarve::requireEveryContourCut(outlines, ids, settings);
+                     [read = readContours, ids = job_.ids, settings = apply().settings](const CAMCancellation&) {
+                         const std::optional<std::vector<std::vector<V>>> outlines = read();
+                         if (!outlines) return;
+                         QV_ASSERT(outlines->size() == ids.size());
+                         VCarve::requireEveryContourCut(*outlines, ids, settings);
                      }};
 }
 

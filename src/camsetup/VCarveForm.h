@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,10 @@ public:
     // Computing with the job's contours read: VCarve::requireEveryContourCut over copies of them, which
     // refuses values that would leave a contour uncut. Its work grows with the contours (their merging).
     std::optional<LongCheck> longCheck() const override;
+    // Reads the job's contours as the carving reads them (one per id, in order), or none when they cannot
+    // be read; run by the long check, on the dialog's worker, when the form was made without `outlines`: the
+    // reading grows with the drawing too. It may read only what it holds.
+    std::function<std::optional<std::vector<std::vector<V>>>()> readContours;
     // The line the dialog shows while the contours are checked.
     static constexpr std::string_view checkingContours = "Sprawdzanie konturów…";
     VCarveAction chosenAction() const { return static_cast<VCarveAction>(action.index); }

@@ -44,6 +44,7 @@ list(APPEND GUI_SOURCES
   platform/qt/LocTranslator.cpp
   platform/qt/QtDialogs.cpp
   platform/qt/ModelDialog.cpp
+  platform/qt/PressedCancel.cpp
   platform/qt/QtTimers.cpp
   platform/qt/QtLinkOpener.cpp
 )

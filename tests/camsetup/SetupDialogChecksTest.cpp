@@ -107,6 +107,17 @@ struct TurnCounter {
     }
 };
 
+// Shows the dialog with its checks on the pool and presses "Generuj i pokaż 3D": its check runs; `accepted`
+// counts the dialog's acceptances.
+void startCheck(VCarveDialog& dialog, WorkerPool& pool, MainThread& mainThread, int& accepted) {
+    dialog.checkOn(pool, mainThread);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QObject::connect(&dialog, &QDialog::accepted, [&accepted] { ++accepted; });
+    QTest::mouseClick(named<QPushButton>(&dialog, QStringLiteral("dialogApply")), Qt::LeftButton);
+    QVERIFY(dialog.checking());
+}
+
 }  // namespace
 
 class SetupDialogChecksTest : public QObject {
@@ -168,13 +179,8 @@ private slots:
         VCarveForm model(line.job, ToolLibrary::defaults(), line.outlines);
         {
             VCarveDialog dialog(model, nullptr);
-            dialog.checkOn(pool, mainThread);
-            dialog.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             int accepted = 0;
-            connect(&dialog, &QDialog::accepted, [&] { ++accepted; });
-            QTest::mouseClick(named<QPushButton>(&dialog, QStringLiteral("dialogApply")), Qt::LeftButton);
-            QVERIFY(dialog.checking());
+            startCheck(dialog, pool, mainThread, accepted);
             QTest::mouseClick(cancelButton(&dialog), Qt::LeftButton);
             QVERIFY(!dialog.isVisible());
             QVERIFY(!dialog.checking());
@@ -196,6 +202,41 @@ private slots:
         pool.waitIdle();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
+    }
+
+    // "Anuluj" pressed just as the contour check finishes, driven by events (the worker has ended and its
+    // outcome waits on the window's queue when the button goes down): the outcome waits for the press and the
+    // click closes the dialog rejected. Released off the button, the outcome that waited goes on: the
+    // refusal stands in the dialog.
+    void vcarveCancelPressedAsTheCheckFinishesWins() {
+        QtMainThread mainThread;
+        WorkerPool pool(1);
+        const LongLine line;
+        VCarveForm model(line.job, ToolLibrary::defaults(), line.outlines);
+        for (const bool cancelled : {true, false}) {
+            VCarveDialog dialog(model, nullptr);
+            int accepted = 0;
+            startCheck(dialog, pool, mainThread, accepted);
+            pool.waitIdle();
+            QPushButton* cancel = cancelButton(&dialog);
+            QTest::mousePress(cancel, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(!dialog.checking());
+            QVERIFY(dialog.isVisible());
+            QVERIFY(!named<QLabel>(&dialog, QStringLiteral("dialogProblem"))->isVisible());
+            if (cancelled) {
+                QTest::mouseRelease(cancel, Qt::LeftButton);
+                QCoreApplication::sendPostedEvents();
+                QVERIFY(!dialog.isVisible());
+                QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            } else {
+                QTest::mouseRelease(cancel, Qt::LeftButton, {}, QPoint(-10, -10));
+                QCoreApplication::sendPostedEvents();
+                QVERIFY(dialog.isVisible());
+                QVERIFY(named<QLabel>(&dialog, QStringLiteral("dialogProblem"))->isVisible());
+            }
+            QCOMPARE(accepted, 0);
+        }
     }
 
     // The command over a profile of 20,000 points, with the desktop's dialogs: the tabs are checked against

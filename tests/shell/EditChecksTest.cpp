@@ -330,8 +330,8 @@ private slots:
         QVERIFY(!desk.sheet());
         QVERIFY(desk.session().project()->data() == before);
 
-        // Again, waited for: the cancelled check ran first on the same worker, and its outcome, handed back
-        // first, was dropped.
+        // Again, waited for: nothing of the cancelled check lands (it was cancelled before its sheet painted,
+        // so it never started).
         const size_t steps = desk.session().history().undoGroups();
         SheetWatch watch([&] { return desk.sheet() != nullptr; },
                          [&] { return desk.session().project()->data() == before; });
@@ -347,6 +347,55 @@ private slots:
         QCOMPARE(desk.session().history().undoGroups(), steps + 1);
         QCOMPARE(desk.controller.status()->text(),
                  QStringLiteral("Mostki włączone (1 profil). Rozmiar: Obróbka → Mostki mocujące…"));
+        QVERIFY(desk.headless.alerts.shown.empty());
+    }
+
+    // "Anuluj" pressed on the sheet just as the check finishes, driven by events: the sheet has painted, the
+    // check has ended on the worker and its outcome waits on the window's queue when the button goes down.
+    // The outcome waits for the press; the click cancels, and nothing is switched or stored. Pressed and
+    // released off the button (no cancel), the outcome that waited goes on and the tabs are switched on.
+    void cancelPressedAsTheCheckFinishesWins() {
+        WindowDesk desk;
+        QAction* toggle = desk.controller.menuBar()->findChild<QAction*>(QStringLiteral("toggleTabs"));
+        QVERIFY(toggle);
+        EditCheck& checks = desk.controller.layout().checks;
+        const std::string before = desk.session().project()->data();
+        const size_t steps = desk.session().history().undoGroups();
+        // The toggle with its sheet painted, its check ended and its outcome queued; returns the held button.
+        const auto finishedWhilePressed = [&]() -> QPushButton* {
+            toggle->trigger();
+            CAMSheet* sheet = desk.sheet();
+            if (!sheet) return nullptr;
+            if (!QTest::qWaitFor([&] { return sheet->painted(); })) return nullptr;
+            QCoreApplication::sendPostedEvents();  // the check starts once the sheet has painted
+            checks.waitForWorker();
+            auto* cancel = sheet->findChild<QPushButton*>(QStringLiteral("camCancel"));
+            QTest::mousePress(cancel, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents();  // the outcome arrives while the button is down
+            return cancel;
+        };
+
+        QPushButton* cancel = finishedWhilePressed();
+        QVERIFY(cancel);
+        QVERIFY(desk.sheet());
+        QVERIFY(desk.session().project()->data() == before);
+        shoot(desk.sheet(), "tabs-check-cancel-pressed.png");
+        QTest::mouseRelease(cancel, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!desk.sheet());
+        QVERIFY(!tabsOn(desk.session().project()->operations().at(0)));
+        QVERIFY(desk.session().project()->data() == before);
+        QCOMPARE(desk.session().history().undoGroups(), steps);
+
+        cancel = finishedWhilePressed();
+        QVERIFY(cancel);
+        QVERIFY(desk.session().project()->data() == before);
+        QTest::mouseRelease(cancel, Qt::LeftButton, {}, QPoint(-10, -10));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!desk.sheet());
+        QVERIFY(tabsOn(desk.session().project()->operations().at(0)));
+        QCOMPARE(desk.session().history().undoName(), std::string("Włącz mostki"));
+        QCOMPARE(desk.session().history().undoGroups(), steps + 1);
         QVERIFY(desk.headless.alerts.shown.empty());
     }
 

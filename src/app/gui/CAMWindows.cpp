@@ -15,6 +15,7 @@
 
 #include "cam/gui/RegionComparisonView.h"
 #include "platform/qt/LocTranslator.h"
+#include "platform/qt/PressedCancel.h"
 
 namespace qv {
 
@@ -36,10 +37,13 @@ CAMSheet::CAMSheet(const std::string& text, std::function<void()> cancel, QWidge
     button->setObjectName(QStringLiteral("camCancel"));
     button->setGeometry(325, 73, 95, 32);
     connect(button, &QPushButton::clicked, this, &CAMSheet::reject);
+    pressed_ = new PressedCancel(button);
 }
 
 void CAMSheet::dismiss() {
     cancel_ = nullptr;
+    pressed_->release();
+    runAfterPaint();
     hide();
     deleteLater();
 }
@@ -56,6 +60,27 @@ void CAMSheet::dismissHeld(QPointer<CAMSheet>& held) {
     held = nullptr;
 }
 
+void CAMSheet::deliver(std::function<void()> outcome) { pressed_->deliver(std::move(outcome)); }
+
+void CAMSheet::whenPainted(std::function<void()> then) {
+    if (painted_ || !isVisible()) {
+        then();
+        return;
+    }
+    afterPaint_.push_back(std::move(then));
+}
+
+void CAMSheet::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (std::exchange(painted_, true) || afterPaint_.empty()) return;
+    // After this paint has reached the screen.
+    QMetaObject::invokeMethod(this, &CAMSheet::runAfterPaint, Qt::QueuedConnection);
+}
+
+void CAMSheet::runAfterPaint() {
+    for (std::function<void()>& then : std::exchange(afterPaint_, {})) then();
+}
+
 void CAMSheet::reject() {
     if (auto cancel = std::exchange(cancel_, nullptr)) cancel();
     QDialog::reject();
@@ -69,6 +94,14 @@ EditCheck::View checkSheet(EditCheck& check, QWidget* parent) {
         CAMSheet::replace(*sheet, text, [&check] { check.cancel(); }, over);
     };
     view.hideSheet = [sheet] { CAMSheet::dismissHeld(*sheet); };
+    view.deliver = [sheet](std::function<void()> outcome) {
+        if (*sheet) (*sheet)->deliver(std::move(outcome));
+        else outcome();
+    };
+    view.whenPainted = [sheet](std::function<void()> then) {
+        if (*sheet) (*sheet)->whenPainted(std::move(then));
+        else then();
+    };
     return view;
 }
 

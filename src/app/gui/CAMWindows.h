@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/CAMRunner.h"
 #include "app/EditTrial.h"
@@ -19,13 +20,23 @@ class QTableView;
 
 namespace qv {
 
+class PressedCancel;
+
 // "Obliczanie ścieżek": window-modal over the main window, shown at once; "Anuluj" and Escape cancel.
 class CAMSheet final : public QDialog {
     Q_OBJECT
 public:
     CAMSheet(const std::string& text, std::function<void()> cancel, QWidget* parent);
-    // Closes without cancelling (the run ended or was superseded).
+    // Closes without cancelling (the run ended or was superseded); an outcome it held runs first.
     void dismiss();
+    // Runs the outcome of what the sheet waits for now, or, while "Anuluj" is being pressed, once the press
+    // ended, after the cancel of a click: an outcome checks for itself whether it was cancelled meanwhile,
+    // so a cancel given while the work finishes wins.
+    void deliver(std::function<void()> outcome);
+    // Runs `then` on a turn of the event loop after the sheet has painted once; at once when it has or is
+    // not shown. Dismissing the sheet before it painted runs what waits too (it finds itself cancelled).
+    void whenPainted(std::function<void()> then);
+    bool painted() const { return painted_; }
     // A new sheet shown in `held`'s place, the one it held dismissed first.
     static void replace(QPointer<CAMSheet>& held, const std::string& text, std::function<void()> cancel,
                         QWidget* parent);
@@ -33,8 +44,16 @@ public:
     static void dismissHeld(QPointer<CAMSheet>& held);
     void reject() override;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    void runAfterPaint();
+
     std::function<void()> cancel_;
+    PressedCancel* pressed_ = nullptr;
+    bool painted_ = false;
+    std::vector<std::function<void()>> afterPaint_;
 };
 
 // The view of a check an edit waits for (EditCheck): the progress sheet over the parent with the check's

@@ -16,6 +16,7 @@
 #include "platform/CAMError.h"
 #include "platform/WorkerPool.h"
 #include "platform/qt/LocTranslator.h"
+#include "platform/qt/PressedCancel.h"
 
 namespace qv {
 
@@ -49,7 +50,7 @@ ModelDialog::ModelDialog(DialogModel& model, QWidget* parent) : QDialog(parent),
     layout->addWidget(busy_);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* apply = buttons->addButton(uiText("Zastosuj"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(uiText("Anuluj"), QDialogButtonBox::RejectRole);
+    pressedCancel_ = new PressedCancel(buttons->addButton(uiText("Anuluj"), QDialogButtonBox::RejectRole));
     apply->setDefault(true);
     apply->setObjectName(QStringLiteral("dialogApply"));
     connect(buttons, &QDialogButtonBox::accepted, this, &ModelDialog::accept);
@@ -83,11 +84,14 @@ void ModelDialog::accept() {
         return;
     }
     showChecking(slow->progress);
-    checks_->start(std::move(*slow), [this](DialogCheckRun::Outcome outcome) { finishCheck(std::move(outcome)); });
+    checks_->start(std::move(*slow), [this](DialogCheckRun::Outcome outcome) {
+        pressedCancel_->deliver([this, outcome = std::move(outcome)] { finishCheck(outcome); });
+    });
 }
 
 void ModelDialog::reject() {
     if (checks_) checks_->cancel();
+    pressedCancel_->drop();
     if (!paused_.empty() || busy_->isVisible()) endChecking();
     QDialog::reject();
 }

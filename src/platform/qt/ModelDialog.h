@@ -30,6 +30,7 @@ class QTableWidget;
 namespace qv {
 
 class MainThread;
+class PressedCancel;
 class WorkerPool;
 
 // The object name of the widget bound to a model field: "field_<key>".
@@ -42,7 +43,8 @@ QString fieldName(std::string_view key);
 // A model's long check runs on a worker once the quick check passed: meanwhile the dialog shows the check's
 // line with a busy bar ("dialogProgress", "dialogBusy"), takes no edits and no other button, and "Anuluj"
 // drops the check and closes without applying; the outcome comes back on the window's thread, where a
-// refusal stands in the dialog like any other and a pass closes it.
+// refusal stands in the dialog like any other and a pass closes it. An outcome that arrives while "Anuluj" is
+// being pressed waits for the press: a cancel given then wins.
 class ModelDialog : public QDialog {
     Q_OBJECT
 public:
@@ -89,6 +91,8 @@ private:
     QProgressBar* busy_ = nullptr;
     std::vector<std::pair<std::string, QWidget*>> bound_;
     std::unique_ptr<DialogCheckRun> checks_;
+    // Holds an outcome arriving while "Anuluj" is pressed.
+    PressedCancel* pressedCancel_ = nullptr;
     // The widgets the busy state disabled, to be enabled again when it ends.
     std::vector<QPointer<QWidget>> paused_;
 };

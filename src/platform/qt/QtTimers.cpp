@@ -1,7 +1,6 @@
 // Timers and the main-thread hand-off on the Qt event loop.
 #include "platform/qt/QtTimers.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 
 namespace qv {
@@ -35,8 +34,23 @@ void QtTimers::stop(ID id) {
 }
 
 void QtMainThread::post(std::function<void()> work) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [work = std::move(work)] { if (work) work(); },
-                              Qt::QueuedConnection);
+    {
+        const std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(work));
+    }
+    // By name: the event carries nothing the posting thread wrote.
+    QMetaObject::invokeMethod(this, "runNext", Qt::QueuedConnection);
+}
+
+void QtMainThread::runNext() {
+    std::function<void()> work;
+    {
+        const std::lock_guard lock(mutex_);
+        if (queue_.empty()) return;
+        work = std::move(queue_.front());
+        queue_.pop_front();
+    }
+    if (work) work();
 }
 
 }  // namespace qv

@@ -1,8 +1,12 @@
 // Timers and the main-thread hand-off on the Qt event loop, and the bundle of the desktop services.
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 
+#include <QObject>
 #include <QPointer>
 #include <QTimer>
 
@@ -27,10 +31,22 @@ private:
     ID next_ = 1;
 };
 
-// Work posted from any thread runs on the thread of the application object, in order.
-class QtMainThread final : public MainThread {
+// Work posted from any thread runs on the thread that made the hand-off (the window's), one item per turn of
+// its event loop, in the order posted. The work itself goes through a queue under our own lock, which orders
+// everything a worker wrote before posting before the work runs, where a thread checker sees it (Qt's event
+// queue orders it too, but under locks of its own that such a checker cannot see); Qt's event only says that
+// an item waits. Work still queued when the hand-off goes is dropped.
+class QtMainThread final : public QObject, public MainThread {
+    Q_OBJECT
 public:
     void post(std::function<void()> work) override;
+
+private slots:
+    void runNext();
+
+private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> queue_;
 };
 
 // Every desktop service in one owner, with the bundle the shell takes.
