@@ -6,6 +6,7 @@
 
 #include "cam/HoldingTabSettings.h"
 #include "platform/CAMError.h"
+#include "document/NcNumber.h"
 #include "document/NumberText.h"
 #include "document/Operation.h"
 #include "document/Project.h"
@@ -20,6 +21,10 @@ namespace {
 using Names = std::set<std::string, std::less<>>;
 
 const Names kLeadChildren = {"LeadInType", "SpiralAngle", "TangentRadius", "LeadInFeedrate"};
+
+// The holding-tab settings, the children of HoldingTabs.
+const Names kTabSettings = {"TabMethod",    "Width",         "Height",     "MinimumTabs", "MaximumTabs",
+                            "TabDistance", "SizeThreshold", "UseLeadIns", "TabStyle"};
 
 // Children of the project's MachiningOptions and of an operation's part.
 const Names kOptionChildren = {
@@ -75,11 +80,15 @@ void checkPrimitive(const Operation& operation) {
 void checkTabSettings(const Operation& operation, double stock, double target) {
     const xmlNode* tabs = child(operation.node(), "HoldingTabs");
     if (!tabs) return;
-    children(tabs, {"TabMethod", "Width", "Height", "MinimumTabs", "MaximumTabs", "TabDistance", "SizeThreshold",
-                    "UseLeadIns", "TabStyle"});
+    children(tabs, kTabSettings);
     auto settings = HoldingTabSettings::read(operation);
-    if (settings && settings->method != "None" && settings->height + target > stock + 1e-8)
-        throw CAMError("Wysokość mostka przekracza powierzchnię materiału.");
+    // A target depth that G-code would not write below the stock is refused as such by the generator's
+    // number checks: no tab can stand in a cut that has no depth.
+    if (settings && settings->method != "None" && writtenAbove(stock, target) && settings->height + target > stock + 1e-8)
+        throw CAMError(parameterCause("Wysokość mostka przekracza powierzchnię materiału.",
+                                      {{"HoldingTabs/Height", text(tabs, "Height")},
+                                       {"TargetDepth", exactNumber(target)},
+                                       {"StockSurface", exactNumber(stock)}}));
 }
 
 void checkSavedTabs(const Operation& operation) {
@@ -103,7 +112,8 @@ void checkFields(const Operation& operation) {
 
     if (const xmlNode* start = child(op, "StartPoint")) {
         const std::string value = stringValue(start);
-        if (!blank(value) && !V::parse(trimWhitespace(value))) throw CAMError("Nieprawidłowy punkt startowy.");
+        if (!blank(value) && !V::parse(trimWhitespace(value)))
+            throw CAMError(parameterCause("Nieprawidłowy punkt startowy.", "StartPoint", value));
     }
     for (const char* field : {"CollisionDetection", "FinishStepoverAtTargetDepth"}) {
         const xmlNode* flag = child(op, field);
@@ -164,6 +174,8 @@ void parameters(const xmlNode* resolved) {
 const std::set<std::string, std::less<>>& operationParameters() { return kParameters; }
 
 const std::set<std::string, std::less<>>& optionChildren() { return kOptionChildren; }
+
+const std::set<std::string, std::less<>>& tabSettings() { return kTabSettings; }
 
 void validate(const Operation& operation, const Project& project, double stock, double target) {
     checkPrimitive(operation);

@@ -34,6 +34,8 @@ void parameters(const xmlNode* resolved);
 // options (a part's children are checked against the same names).
 const std::set<std::string, std::less<>>& operationParameters();
 const std::set<std::string, std::less<>>& optionChildren();
+// The holding-tab settings an operation's HoldingTabs may hold.
+const std::set<std::string, std::less<>>& tabSettings();
 
 }  // namespace CAMValidation
 

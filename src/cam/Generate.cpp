@@ -2,12 +2,15 @@
 // finished program.
 #include "cam/AdvancedCAM.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/CAMCancellation.h"
 #include "cam/CutPlan.h"
+#include "cam/CutterFitError.h"
 #include "cam/Drill.h"
 #include "cam/GenerateSetup.h"
 #include "cam/PathBuilder.h"
@@ -53,6 +56,26 @@ CutPlan pocket(GenerateSetup& s, const PocketParameters& parameters, PathBuilder
     return pocketPlan(s, parameters, region, builder, run);
 }
 
+// A cutter refused by a contour because of an allowance names it as the cause: the finishing allowance
+// the layout found at fault, or a roughing clearance without which the layout fits (tried again without
+// it); any other refusal stays as it is.
+CutterFitError allowanceCause(GenerateSetup& s, const CutterFitError& error, const CAMCancellation* cancellation,
+                              const std::function<void()>& layoutWithoutClearance) {
+    const ParameterReader r = s.reader();
+    if (error.allowanceAtFault() && s.finishStepover > 0) return error.withCause("FinishStepover", r.text("FinishStepover"));
+    if (!(s.roughingClearance > 0)) return error;
+    const double clearance = std::exchange(s.roughingClearance, 0.0);
+    try {
+        layoutWithoutClearance();
+    } catch (const CAMError&) {
+        if (cancellation && cancellation->isCancelled()) throw;
+        s.roughingClearance = clearance;
+        return error;
+    }
+    s.roughingClearance = clearance;
+    return error.withCause("RoughingClearance", r.text("RoughingClearance"));
+}
+
 bool anyDogbones(const CutPlan& plan) {
     for (const auto* jobs : {&plan.mainJobs, &plan.finishingJobs})
         for (const PathJob& job : *jobs)
@@ -69,15 +92,21 @@ NCProgram generate(const Project& project, const Operation& operation, const CAM
     std::optional<PocketParameters> pocketParameters;
     if (s.kind == "pocket") pocketParameters = AdvancedCAM::pocketParameters(s);
     PathBuilder builder(pathSettings(s, pocketParameters), cancellation, s.operation);
+    auto layout = [&](PathBuilder& into) {
+        if (s.kind == "profile") return profilePlan(s, cancellation);
+        if (s.kind == "pocket") return pocket(s, *pocketParameters, into, overlapPolicy, context.control);
+        if (s.kind == "engrave") return engravePlan(s, cancellation);
+        drillHoles(s, into, cancellation);  // appends its moves directly; no jobs to schedule
+        return CutPlan();
+    };
     CutPlan plan;
-    if (s.kind == "profile") {
-        plan = profilePlan(s, cancellation);
-    } else if (s.kind == "pocket") {
-        plan = pocket(s, *pocketParameters, builder, overlapPolicy, context.control);
-    } else if (s.kind == "engrave") {
-        plan = engravePlan(s, cancellation);
-    } else {
-        drillHoles(s, builder, cancellation);  // appends its moves directly; no jobs to schedule
+    try {
+        plan = layout(builder);
+    } catch (const CutterFitError& error) {
+        throw allowanceCause(s, error, cancellation, [&] {
+            PathBuilder trial(pathSettings(s, pocketParameters), cancellation, s.operation);
+            (void)layout(trial);
+        });
     }
     schedule(s, plan, builder, pocketParameters ? &*pocketParameters : nullptr);
     builder.lift();

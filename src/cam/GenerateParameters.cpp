@@ -14,6 +14,7 @@
 #include "tools/ToolLibrary.h"
 #include "platform/CAMError.h"
 #include "document/NumberText.h"
+#include "document/Operation.h"
 #include "document/Project.h"
 #include "document/TextList.h"
 #include "document/Utf8.h"
@@ -54,7 +55,7 @@ std::vector<std::string> childNamesWithState(const xmlNode* element) {
 void checkCoreNumbers(const GenerateSetup& s, double toolNumber) {
     std::vector<std::string> problems;
     if (!(s.diameter >= ncSmallest))
-        problems.push_back("brak frezu (średnica narzędzia = " + exactNumber(s.diameter) + ", numer " +
+        problems.push_back("brak frezu (średnica narzędzia ToolDiameter = " + exactNumber(s.diameter) + ", numer " +
                            wholeNumber(toolNumber) +
                            ") — wybierz frez w polu „Narzędzie z biblioteki” we właściwościach operacji albo "
                            "wpisz średnicę");
@@ -62,16 +63,17 @@ void checkCoreNumbers(const GenerateSetup& s, double toolNumber) {
         problems.push_back("zagłębienie na przejście (DepthIncrement) = " + exactNumber(s.increment) +
                            " — musi być większe od 0");
     if (!writtenAbove(s.stock, s.target))
-        problems.push_back("głębokość docelowa " + exactNumber(s.target) + " nie jest poniżej powierzchni materiału " +
-                           exactNumber(s.stock));
+        problems.push_back("głębokość docelowa (TargetDepth) " + exactNumber(s.target) +
+                           " nie jest poniżej powierzchni materiału (StockSurface) " + exactNumber(s.stock));
     if (!writtenAbove(s.clearance, s.stock))
-        problems.push_back("bezpieczne Z " + exactNumber(s.clearance) + " nie jest nad materiałem");
+        problems.push_back("bezpieczne Z (ClearancePlane) " + exactNumber(s.clearance) +
+                           " nie jest nad powierzchnią materiału (StockSurface) " + exactNumber(s.stock));
     if (!(s.feed >= smallestFeed)) problems.push_back("posuw roboczy (CutFeedrate) = " + exactNumber(s.feed));
     if (!(s.plunge >= smallestFeed)) problems.push_back("posuw wgłębny (PlungeFeedrate) = " + exactNumber(s.plunge));
     if (!(s.spindle >= smallestSpindle && s.spindle <= 100000))
-        problems.push_back("obroty wrzeciona = " + exactNumber(s.spindle));
+        problems.push_back("obroty wrzeciona (SpindleSpeed) = " + exactNumber(s.spindle));
     if (!(toolNumber >= 0 && toolNumber <= 9999 && std::floor(toolNumber) == toolNumber))
-        problems.push_back("numer narzędzia " + exactNumber(toolNumber));
+        problems.push_back("numer narzędzia (ToolNumber) = " + exactNumber(toolNumber));
     if (s.increment > 0 && (s.stock - s.target) / s.increment > 10000) problems.push_back("ponad 10 000 przejść w głąb");
     if (s.finalIncrement < 0 || (s.finalIncrement > 0 && !writtenAbove(s.finalIncrement)) ||
         (s.increment > 0 && s.increment < s.finalIncrement))
@@ -180,11 +182,15 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
     r.requireValue("WorkPlane", {"XY"});
     r.requireValue("SpindleDirection", {"CW", "CCW"});
     s.clockwise = r.text("SpindleDirection") == "CW";
-    // A drill operation's cutter depends on its method: a spiral hole is milled, never drilled.
+    // A drill operation's cutter depends on its method, so the method is checked first: a spiral hole
+    // (also the one of an operation that names no method) is milled, never drilled.
     const std::string method = s.kind == "drill" ? r.text("DrillingMethod", "SpiralMill_CW") : std::string();
+    if (s.kind == "drill") r.requireValue("DrillingMethod", {"CannedCycle", "SpiralMill_CW"}, "SpiralMill_CW");
     s.toolProfile = r.text("ToolProfile");
     if (s.kind == "drill" && spiralMethod(method) && s.toolProfile == "Drill")
-        throw CAMError(std::string(spiralDrillMessage), {s.name});
+        throw CAMError(r.has("DrillingMethod") ? parameterCause(spiralDrillMessage, "ToolProfile", s.toolProfile)
+                                               : missingParameterCause(spiralDrillMessage, "DrillingMethod", method),
+                       {s.name});
     r.requireValue("ToolProfile", acceptedToolProfiles(s.kind, method));
     if (r.num("SpindleRange", 0.0) != 0) throw CAMError("SpindleRange wymaga obsługi zakresów wrzeciona.");
     checkNesting(operation.part());
@@ -208,18 +214,19 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
         s.rampAngle = s.ramps ? 5 : 0;
     }
 
-    if (r.has("SideProfile") && !blank(r.text("SideProfile"))) throw CAMError("Profil boczny 3D nie jest obsługiwany.");
+    if (r.has("SideProfile") && !blank(r.text("SideProfile")))
+        throw CAMError(parameterCause("Profil boczny 3D nie jest obsługiwany.", "SideProfile", r.text("SideProfile")));
     // The cut order does not depend on the mode; "Standard" is what older CamBam versions write by default.
     r.requireValue("OptimisationMode", {"Experimental", "New", "Legacy", "None", "Standard"}, "None");
     r.requireValue("VelocityMode", {"Undefined", "ExactStop", "ConstantVelocity"}, "Undefined");
     r.requireValue("RoughingFinishing", {"Roughing", "Finishing"}, "Roughing");
     const std::string ordering = r.text("CutOrdering", "DepthFirst");
     if (ordering != "DepthFirst" && ordering != "LevelFirst")
-        throw CAMError("Nieobsługiwana kolejność przejść: " + ordering + ".");
+        throw CAMError("Nieobsługiwana kolejność przejść (CutOrdering): " + ordering + ".");
     s.levelFirst = ordering == "LevelFirst";
     const std::string direction = r.text("MillingDirection", "Conventional");
     if (direction != "Conventional" && direction != "Climb" && direction != "Mixed")
-        throw CAMError("Nieobsługiwany kierunek frezowania.");
+        throw CAMError("Nieobsługiwany kierunek frezowania (MillingDirection): " + direction + ".");
     s.climb = direction == "Climb";
 
     for (const std::string& id : s.operation.refs()) {

@@ -2,6 +2,8 @@
 #include "cam/HoldingTabSettings.h"
 
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 #include "platform/CAMError.h"
 #include "document/NumberText.h"
@@ -38,7 +40,7 @@ std::optional<HoldingTabSettings> HoldingTabSettings::read(const Operation& oper
     const std::string method = text(tabs, "TabMethod");
     if (method == "None") return HoldingTabSettings{.method = "None", .style = "Triangle"};
     if (method != "Automatic" && method != "Manual")
-        throw CAMError("Nieobsługiwana metoda mostków: " + method + ".");
+        throw CAMError("Nieobsługiwana metoda mostków (HoldingTabs/TabMethod): " + method + ".");
 
     HoldingTabSettings settings;
     settings.method = method;
@@ -48,15 +50,28 @@ std::optional<HoldingTabSettings> HoldingTabSettings::read(const Operation& oper
     settings.sizeThreshold = tabNumber(tabs, "SizeThreshold");
     const double minimum = tabNumber(tabs, "MinimumTabs");
     const double maximum = tabNumber(tabs, "MaximumTabs");
-    if (!(settings.width > 0) || !(settings.height > 0) || settings.distance < 0 || settings.sizeThreshold < 0 ||
-        minimum < 0 || minimum > maximum || maximum > 1000 || !isWhole(minimum) || !isWhole(maximum))
-        throw CAMError("Nieprawidłowe wymiary lub liczba mostków.");
+    // The rule covers six settings: its refusal names the first given out of its range, or the two counts
+    // that contradict each other.
+    const std::pair<const char*, bool> ranges[] = {
+        {"Width", settings.width > 0},
+        {"Height", settings.height > 0},
+        {"TabDistance", settings.distance >= 0},
+        {"SizeThreshold", settings.sizeThreshold >= 0},
+        {"MinimumTabs", minimum >= 0 && isWhole(minimum)},
+        {"MaximumTabs", maximum >= 0 && maximum <= 1000 && isWhole(maximum)},
+    };
+    constexpr std::string_view rule = "Nieprawidłowe wymiary lub liczba mostków.";
+    for (const auto& [name, within] : ranges)
+        if (!within) throw CAMError(parameterCause(rule, "HoldingTabs/" + std::string(name), text(tabs, name)));
+    if (minimum > maximum)
+        throw CAMError(parameterCause(rule, {{"HoldingTabs/MinimumTabs", text(tabs, "MinimumTabs")},
+                                             {"HoldingTabs/MaximumTabs", text(tabs, "MaximumTabs")}}));
     settings.minimum = static_cast<int>(minimum);
     settings.maximum = static_cast<int>(maximum);
 
     settings.style = text(tabs, "TabStyle");
     if (settings.style != "Triangle" && settings.style != "Square")
-        throw CAMError("Mostki " + settings.style + " nie są obsługiwane. Obsługiwane: Triangle i Square.");
+        throw CAMError("Mostki " + settings.style + " (HoldingTabs/TabStyle) nie są obsługiwane. Obsługiwane: Triangle i Square.");
 
     const std::string leadIns = asciiLowercase(text(tabs, "UseLeadIns"));
     if (leadIns != "true" && leadIns != "false") throw CAMError("Nieokreślone UseLeadIns mostków.");

@@ -4,15 +4,25 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "cam/HoldingTabContours.h"
 #include "platform/CAMError.h"
 #include "document/DrawingNumber.h"
+#include "document/NcNumber.h"
 #include "document/NumberText.h"
 #include "document/Operation.h"
 #include "document/Shape.h"
 #include "document/Utf8.h"
 #include "document/Xml.h"
+
+namespace qv {
+
+HoldingTabCoverageError::HoldingTabCoverageError(std::string reason, std::string_view parameter, std::string_view value)
+    : CAMError(parameterCause(reason, parameter, value)), reason_(std::move(reason)) {}
+
+}  // namespace qv
 
 namespace qv::HoldingTabsEngine {
 
@@ -227,7 +237,8 @@ void checkCoverage(const std::vector<MappedHoldingTab>& tabs, const HoldingTabSe
     // A tab raises the pass while the tool is closer to it than r + w / 2 along the path.
     const double taken = toolDiameter + settings.width;
     // One tab alone takes the whole ring.
-    if (taken >= total) throw HoldingTabCoverageError("Mostek jest za szeroki względem konturu.");
+    if (taken >= total)
+        throw HoldingTabCoverageError("Mostek jest za szeroki względem konturu.", "HoldingTabs/Width", exactNumber(settings.width));
     std::vector<double> centres;
     centres.reserve(tabs.size());
     for (const MappedHoldingTab& tab : tabs) centres.push_back(tab.pathDistance);

@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cam/HoldingTabSettings.h"
@@ -19,7 +21,14 @@ class Shape;
 // from a generation's other refusals by callers that name the setting at fault.
 class HoldingTabCoverageError : public CAMError {
 public:
-    using CAMError::CAMError;
+    explicit HoldingTabCoverageError(std::string message) : CAMError(message), reason_(std::move(message)) {}
+    // The refusal naming the stored tab setting at its cause (parameterCause).
+    HoldingTabCoverageError(std::string reason, std::string_view parameter, std::string_view value);
+    // The refusal without the stored setting it names as its cause (for callers that name their own key).
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 // A tab on its source contour.
@@ -66,7 +75,8 @@ std::vector<V> apply(const Operation& operation, const Shape& source, const std:
 
 // Refuses tabs that, with the cutter, raise the whole ring: some stretch of the ring (total mm long) must
 // stay at the cutting depth, farther than half of (toolDiameter + tab width) from every tab along the
-// path. One tab that takes half the ring or more is "Mostek jest za szeroki względem konturu."; otherwise
+// path. One tab that takes half the ring or more is "Mostek jest za szeroki względem konturu." (its cause
+// the tab width); otherwise
 // the refusal names the contour, the ring's length and the stretch one tab takes. Throws
 // HoldingTabCoverageError.
 void checkCoverage(const std::vector<MappedHoldingTab>& tabs, const HoldingTabSettings& settings, double total,

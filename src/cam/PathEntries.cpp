@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "cam/PathBuilder.h"
 #include "platform/CAMError.h"
 #include "document/NumberText.h"
+#include "document/Operation.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 
@@ -37,14 +39,16 @@ LeadSetting lead(const xmlNode* operation, std::string_view name, double toolDia
     type = std::string(trimWhitespace(type));
     if (type.empty()) type = "None";
     if (type != "None" && type != "Spiral" && type != "Tangent")
-        throw CAMError("Wejście/wyjście " + type + " nie jest obsługiwane (dostępne: brak, rampa/spirala, styczne).");
+        throw CAMError("Wejście/wyjście " + type + " (" + std::string(name) +
+                       ") nie jest obsługiwane (dostępne: brak, rampa/spirala, styczne).");
     out.type = type;
     if (type == "Spiral") {
         const std::string written = text(element, "SpiralAngle");
         const std::string_view value = trimWhitespace(written);
         if (!value.empty()) {
             const std::optional<double> angle = parseDouble(value);
-            if (!angle || !(*angle >= 0.5 && *angle <= 90)) throw CAMError("Kąt rampy musi wynosić od 0,5° do 90°.");
+            if (!angle || !(*angle >= 0.5 && *angle <= 90))
+                throw CAMError(parameterCause("Kąt rampy musi wynosić od 0,5° do 90°.", std::string(name) + "/SpiralAngle", written));
             out.angle = *angle;
         }
     } else if (type == "Tangent") {
@@ -52,7 +56,9 @@ LeadSetting lead(const xmlNode* operation, std::string_view name, double toolDia
         const std::string_view value = trimWhitespace(written);
         if (!value.empty()) {
             const std::optional<double> radius = parseDouble(value);
-            if (!radius || !(*radius >= 0 && *radius < 1000)) throw CAMError("Nieprawidłowy promień wejścia stycznego.");
+            if (!radius || !(*radius >= 0 && *radius < 1000))
+                throw CAMError(parameterCause("Nieprawidłowy promień wejścia stycznego.", std::string(name) + "/TangentRadius",
+                                              written));
             out.radius = *radius;
         }
         if (out.radius <= 0) out.radius = toolDiameter;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cam/CutPlan.h"
@@ -12,6 +13,7 @@
 #include "cam/PathBuilder.h"
 #include "cam/RingTools.h"
 #include "document/NcNumber.h"
+#include "document/Operation.h"
 #include "platform/CAMError.h"
 
 namespace qv::AdvancedCAM {
@@ -126,9 +128,21 @@ PocketParameters pocketParameters(const GenerateSetup& s) {
     r.requireValue("RegionFillStyle", {"InsideOutsideOffsets", "HorizontalHatch", "VerticalHatch"},
                    "InsideOutsideOffsets");
     PocketParameters p{r.text("RegionFillStyle", "InsideOutsideOffsets"), r.num("StepOver")};
-    // A step that G-code would write as no step between passes counts as none.
-    if (!writtenAbove(s.diameter * p.stepOver) || p.stepOver > 0.5 || !(s.diameter / 2 + s.roughingClearance > 0))
-        throw CAMError("Krok kieszeni musi wynosić (0; 0,5] średnicy narzędzia.");
+    // A step that G-code would write as no step between passes counts as none. The rule covers the step and
+    // the roughing clearance that leaves the cutter no room from the walls: its refusal names which.
+    constexpr std::string_view stepRule = "Krok kieszeni musi wynosić (0; 0,5] średnicy narzędzia.";
+    if (!writtenAbove(s.diameter * p.stepOver) || p.stepOver > 0.5)
+        throw CAMError(parameterCause(stepRule, "StepOver", r.text("StepOver")));
+    if (!(s.diameter / 2 + s.roughingClearance > 0))
+        throw CAMError(parameterCause(stepRule, "RoughingClearance", r.text("RoughingClearance", "0")));
+    // The first pass runs at the clearing distance from the walls (pocketPlan), and no pass steps further
+    // than that: a negative roughing clearance may bring it closer than one step.
+    const double step = s.diameter * p.stepOver, clearing = s.diameter / 2 + s.roughingClearance + s.finishStepover;
+    if (step > clearing + 3 * Geometry::tolerance)
+        throw CAMError(parameterCause("Krok kieszeni (" + ncNumber(step) +
+                                          " mm) jest większy niż odsunięcie pierwszego przejścia od ścian (" +
+                                          ncNumber(clearing) + " mm).",
+                                      "RoughingClearance", r.text("RoughingClearance", "0")));
     return p;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "cam/ToolProfiles.h"
 #include "camsetup/LibraryCutter.h"
 #include "camsetup/ToolPlan.h"
 #include "camsetup/VCarveJobs.h"
@@ -31,6 +32,15 @@ bool enabledFlag(const xmlNode* element) {
 
 GivenCutter asGiven(const ToolUse& use) { return {use.number, use.profile, use.diameter, use.angle}; }
 
+// An operation's own cutter shape (its ToolProfile as stored, not from a style) that its kind does not
+// take: the operation is refused as it stands, so its number names no cutter.
+bool refusedShape(const Operation& operation) {
+    const xmlNode* profile = child(operation.node(), "ToolProfile");
+    if (!profile || attr(profile, "state").value_or("Value") != "Value") return false;
+    const std::string kind = operation.kind();
+    return !acceptsToolProfile(kind, kind == "drill" ? drillingMethod(operation) : std::string(), stringValue(profile));
+}
+
 }  // namespace
 
 std::string passUser(const ToolUse& pass) { return std::string(passName(pass.pass)) + " modelu „" + pass.user + "”"; }
@@ -45,7 +55,7 @@ std::vector<ToolUse> projectToolUses(const Project& project) {
         const std::optional<long long> number = operation.toolNumber();
         const std::optional<double> diameter = parseDouble(text(operation.node(), "ToolDiameter"));
         const bool exported = operation.enabled() && (!operation.part() || enabledFlag(operation.part()));
-        if (number && diameter && std::isfinite(*diameter) && *diameter > 0)
+        if (number && diameter && std::isfinite(*diameter) && *diameter > 0 && !refusedShape(operation))
             uses.push_back({*number, *diameter, text(operation.node(), "ToolProfile"), operation.vAngle(), operation.name(),
                             exported, false, Machining3DPass::roughing, 0, operation.node()});
     }

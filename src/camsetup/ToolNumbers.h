@@ -40,7 +40,8 @@ struct ToolUse {
 // Every use in the project whose number and diameter read, in document order: operations, then jobs, then
 // the passes of each model whose settings read (on or off; the defaults for a model without settings). An
 // operation's diameter of 0 (or less) is no cutter of its own: it cuts with the library's tool of its
-// number, so it takes no part. One number names one cutter in the whole project: every export refuses a
+// number, so it takes no part; nor does an operation whose own ToolProfile its kind does not take (it is
+// refused as it stands). One number names one cutter in the whole project: every export refuses a
 // number given two cutters (oneCutter).
 std::vector<ToolUse> projectToolUses(const Project& project);
 

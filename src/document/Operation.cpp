@@ -24,18 +24,18 @@ bool isValidVAngle(double degrees) { return std::isfinite(degrees) && degrees >=
 
 }  // namespace
 
-bool xmlBoolean(std::string_view text) {
+bool xmlBoolean(std::string_view text, std::string_view name) {
     const std::string value = asciiLowercase(trimWhitespace(text));
     if (value == "true" || value == "1") return true;
     if (value == "false" || value == "0") return false;
-    throw CAMError("Nieprawidłowy zapis logiczny XML: " + std::string(text) + ".");
+    throw CAMError("Nieprawidłowy zapis logiczny " + std::string(name) + ": " + std::string(text) + ".");
 }
 
 bool enabledXML(const xmlNode* element) {
     std::optional<bool> fromAttribute;
     std::optional<bool> fromChild;
-    if (auto value = attr(element, "Enabled")) fromAttribute = xmlBoolean(*value);
-    if (xmlNode* flag = child(element, "Enabled")) fromChild = xmlBoolean(stringValue(flag));
+    if (auto value = attr(element, "Enabled")) fromAttribute = xmlBoolean(*value, "Enabled");
+    if (xmlNode* flag = child(element, "Enabled")) fromChild = xmlBoolean(stringValue(flag), "Enabled");
     if (fromAttribute && fromChild && *fromAttribute != *fromChild) {
         std::string name = nodeName(element);
         throw CAMError("Sprzeczne atrybuty Enabled w " + (name.empty() ? std::string("operacji") : name) + ".",
@@ -120,6 +120,20 @@ std::vector<std::string> Operation::repeatedParameters() const {
         for (const xmlNode* c : elements(node_))
             if (nodeName(c) == group) addRepeatedChildren(c, std::string(group) + "/", repeated);
     return repeated;
+}
+
+std::string parameterCause(std::string_view message, std::string_view name, std::string_view value) {
+    return parameterCause(message, {{std::string(name), std::string(value)}});
+}
+
+std::string parameterCause(std::string_view message, const std::vector<std::pair<std::string, std::string>>& values) {
+    std::string given;
+    for (const auto& [name, value] : values) given += (given.empty() ? "" : ", ") + name + " = " + value;
+    return std::string(message) + " Powód: " + given + ".";
+}
+
+std::string missingParameterCause(std::string_view message, std::string_view name, std::string_view assumed) {
+    return std::string(message) + " Powód: brak " + std::string(name) + ", przyjęto " + std::string(assumed) + ".";
 }
 
 std::string repeatedParameterMessage(std::string_view name) {

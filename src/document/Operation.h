@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 #include "document/XmlTypes.h"
 
@@ -65,13 +66,22 @@ private:
 // "Parametr <name> występuje w operacji więcej niż raz. …"
 std::string repeatedParameterMessage(std::string_view name);
 
+// A rule's refusal with the parameter that broke it, as stored: the message, then "Powód: <name> =
+// <value>." (for a rule that several parameters share, the one given out of its range).
+std::string parameterCause(std::string_view message, std::string_view name, std::string_view value);
+// The same with the values that broke it together: "Powód: <name> = <value>, <name> = <value>.".
+std::string parameterCause(std::string_view message, const std::vector<std::pair<std::string, std::string>>& values);
+// The same for a parameter the operation lacks, whose default the rule refused: "Powód: brak <name>,
+// przyjęto <assumed>.".
+std::string missingParameterCause(std::string_view message, std::string_view name, std::string_view assumed);
+
 // An operation kind as the menus name it, in Polish: "Profil", "Kieszeń", "Wiercenie" (a canned drilling
 // cycle) or "Otwór spiralny" (any other drilling method, the default), "Grawerowanie"; another kind as it is.
 std::string operationKindTitle(std::string_view kind, std::string_view drillMethod);
 
 // "true"/"1" or "false"/"0" after trimming white space and ignoring letter case; otherwise throws
-// CAMError "Nieprawidłowy zapis logiczny XML: " + text + ".".
-bool xmlBoolean(std::string_view text);
+// CAMError "Nieprawidłowy zapis logiczny " + the flag's name + ": " + text + ".".
+bool xmlBoolean(std::string_view text, std::string_view name);
 
 // The Enabled flag of an operation (or part) element from its attribute and its child Enabled: true when
 // neither is present; both present with different values throw "Sprzeczne atrybuty Enabled w " + the

@@ -165,6 +165,33 @@ NCMove lineMove(const V& from, const V& to) {
     return m;
 }
 
+void forEachTurn(const ArcMove& arc, long long turns, const std::function<void(const ArcMove&)>& each) {
+    const MoveAxes axes = movesAxes(arc.plane);
+    const double u0 = coordinate(arc.from, axes.u), v0 = coordinate(arc.from, axes.v);
+    const double u1 = coordinate(arc.to, axes.u), v1 = coordinate(arc.to, axes.v);
+    const double w0 = coordinate(arc.from, axes.w), w1 = coordinate(arc.to, axes.w);
+    const double r0 = std::hypot(u0 - arc.cu, v0 - arc.cv), r1 = std::hypot(u1 - arc.cu, v1 - arc.cv);
+    QV_ASSERT(turns >= 1 && r0 > 0);
+    if (w0 == w1 && std::fabs(r1 - r0) <= 2 * ncShapeTolerance) turns = std::min(turns, 2LL);
+    // The angle of the last turn's rest, within (0, 2π], as arcPieces turns it.
+    double rest = std::atan2(v1 - arc.cv, u1 - arc.cu) - std::atan2(v0 - arc.cv, u0 - arc.cu);
+    if (!arc.counterClockwise) rest = -rest;
+    while (rest <= 1e-12) rest += movesTurn;
+    const double span = rest + movesTurn * static_cast<double>(turns - 1);
+    V start = arc.from;
+    for (long long k = 1; k < turns; ++k) {
+        // Back at the start's angle after k whole turns.
+        const double t = movesTurn * static_cast<double>(k) / span, r = r0 + (r1 - r0) * t;
+        V end = arc.from;
+        (axes.u == 0 ? end.x : axes.u == 1 ? end.y : end.z) = u0 + (r - r0) * (u0 - arc.cu) / r0;
+        (axes.v == 0 ? end.x : axes.v == 1 ? end.y : end.z) = v0 + (r - r0) * (v0 - arc.cv) / r0;
+        (axes.w == 0 ? end.x : axes.w == 1 ? end.y : end.z) = w0 + (w1 - w0) * t;
+        each({arc.plane, start, end, arc.cu, arc.cv, arc.counterClockwise});
+        start = end;
+    }
+    each({arc.plane, start, arc.to, arc.cu, arc.cv, arc.counterClockwise});
+}
+
 void arcPieces(const ArcMove& arc, std::vector<NCMove>& out) {
     out.clear();
     const MoveAxes axes = movesAxes(arc.plane);

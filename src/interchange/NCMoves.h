@@ -2,6 +2,7 @@
 // in their planes.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "document/V.h"
@@ -21,6 +22,12 @@ struct ArcMove {
     double cu = 0, cv = 0;
     bool counterClockwise = true;
 };
+
+// The turns of an arc that goes round `turns` times (its P), one arc each, from its start: turns − 1 whole
+// turns, then the rest to its end; the radius and the axis across the plane change evenly with the angle
+// turned, as the controller cuts it. Whole turns that retrace one circle in one plane (neither the radius
+// nor the axis across changes) are given once: another pass over them adds nothing to the path.
+void forEachTurn(const ArcMove& arc, long long turns, const std::function<void(const ArcMove&)>& each);
 
 // The arc as circular pieces within ncShapeTolerance of the path the controller cuts, in order: one piece
 // when both ends lie on one circle, else pieces of the spiral it cuts, whose radius changes evenly with the

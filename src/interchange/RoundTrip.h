@@ -101,21 +101,27 @@ struct NCReadOptions {
 };
 
 // Reads a program as LinuxCNC's interpreter runs it, through the words GCode::words finds: lines end at
-// LF, CR or CR LF; "(...)" comments anywhere in a line and ";" to its end are left out. X, Y, Z, I, J, K
+// LF only, and a line is read up to its first NUL byte, 254 bytes at a time (the rest of a longer line
+// after a NUL is read as the next line); white space at a line's end is dropped (a form feed or vertical
+// tab too), blanks and carriage returns outside comments are left out, so that they may stand inside a
+// number ("X1 0" is X10); "(...)" comments anywhere in a line and ";" to its end are left out. X, Y, Z, I, J, K
 // and R are read in inches after G20 and millimetres after G21 (the start), X, Y and Z relative after G91
 // and absolute after G90 (the start), arc centres relative to the arc's start after G91.1 (the start) and
 // absolute after G90.1; arcs turn in the plane G17, G18 or G19 selects, as seen from its normal, an arc
-// without a position is a whole circle, and an arc whose end lies off its circle (within the controller's
-// tolerance) is cut as a spiral. A line's modes hold for all of its words; no motion before the first G0–G3
+// without a position is a whole circle, an arc turns P times (whole turns, then the rest to its end), and
+// an arc whose end lies off its circle (within the controller's tolerance) is cut as a spiral. G codes are
+// read in tenths (within 0.001), M codes and tool numbers as whole numbers (within 0.0001). A line's modes hold for all of its words; no motion before the first G0–G3
 // and after G80. Dwells, feed and spindle modes, path blending, the cancels of compensation and offsets,
 // one coordinate system (G54 … G59.3, fixed by the first move) and the M words of pauses, ends, spindle,
 // tool change and coolant leave the path alone. A program opens with a lone "%" before its first line
 // that is not blank, or not at all; it ends after the line of M2 or M30, or at a lone "%" when it opened
 // with one; nothing after its end is read.
 //
-// Throws CAMError, naming the line (counted from 1, CR LF one line end), for what the controller refuses
-// ("Linia <n>: <words> (<reason>) — sterownik nie wykona tego wiersza."): a line of 253 bytes or more, a
-// comment left open or opened inside another, a character it does not read (its own form), a "%" that
+// Throws CAMError, naming the line (counted from 1) and its words as written, for what the controller refuses
+// ("Linia <n>: <words> (<reason>) — sterownik nie wykona tego wiersza."): a line of 254 bytes or more, a
+// comment left open or opened inside another, a character it does not read (its own form), an O word that
+// does not open its line, a G code that is no tenth from 0 to 99.9 or an M code that is no whole number
+// from 0 to 199, an arc's P that is no whole number of 1 or more, G4 with G2 or G3, a "%" that
 // neither opens nor closes the program, a letter twice, two G or M words of one group, more than four M
 // words, a line number N after other words or with a sign, a negative F or S, a tool number T that is not
 // a whole number, G4 without a time P or with a negative one, a word no command of its line uses, a cut
@@ -129,8 +135,10 @@ struct NCReadOptions {
 // canned cycles, offsets (a second coordinate system among them), O words and subroutines, cutter
 // compensation, parameters (numbered and named) and expressions, polar coordinates, lathe diameter or
 // radius mode (G7, G8), saving modal state (M70, M71, M73), and then the rest (other axes, block delete,
-// spindle selection, the controller's inputs and outputs, commands of the user's own, words no controller
-// knows of itself, a number beyond maxNCCoordinate mm ...); of several on one line the first of this list,
+// moves in machine coordinates or to stored positions (G53, G28, G30), other axes, block delete, spindle
+// selection, the controller's inputs and outputs, commands of the user's own, words no controller knows of
+// itself, a number beyond maxNCCoordinate mm, an arc of more than 1 000 000 turns ...); of several on one
+// line the first of this list,
 // of one kind the first in the line; a line so refused is not checked for what the controller refuses.
 // Among the words no command of their line uses are E and L (every word that uses them is one the
 // comparison does not follow); M72 is refused as restoring a state nothing saved. Names

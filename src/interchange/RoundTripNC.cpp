@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "document/DrawingNumber.h"
 #include "document/NamedErrors.h"
@@ -25,47 +28,80 @@ namespace {
 
 // mm: an R arc whose end lies this close to its start has no circle to follow.
 constexpr double arcTolerance = 1e-9;
+// The most turns of one arc (its P) the comparison follows.
+constexpr double mostArcTurns = 1'000'000;
 // mm: the controller's own tolerances of an arc: the least radius of an arc given by its centre, and how
 // far an R may fall short of half the chord (both 0.00005 in).
 constexpr double smallestRadius = 0.00127;
 constexpr double radiusShortfall = 0.00127;
-// The bytes of the longest line the controller reads, its line end (CR, LF or CR LF) counted: 252 before
-// an LF, 253 in a last line without one.
-constexpr size_t longestLine = 253;
+// The bytes the controller reads of a line at once, its line feed included: 254 of them without a NUL byte
+// are a line too long (252 bytes and a line feed, or 253 in a last line without one, are the most).
+constexpr size_t lineRead = 254;
 
-// One line of a program, its number as an editor shows it (from 1), and its length in bytes as the
-// controller counts it (its line end included).
+// One line of a program as the controller reads it: its number as an editor shows it (from 1), its bytes
+// up to the first NUL (without the line feed), and whether it runs past the controller's limit.
 struct NumberedLine {
     std::size_t number;
     std::string_view text;
-    std::size_t bytes;
+    bool tooLong;
 };
 
-// The lines of a text one by one, split at LF, CR and CR LF, where a controller ends a line; empty lines
-// are passed over. Any other character (a form feed, U+0085, U+2028) stays in its line: in a comment it is
-// part of the comment.
+// The lines of a text one by one as the controller reads them: only a line feed ends a line (a carriage
+// return, form feed, U+0085 or U+2028 stays in it), a line is read lineRead bytes at a time and taken up to
+// its first NUL byte, and the rest of a longer line after a NUL is read as the next line.
 class Lines {
 public:
     explicit Lines(std::string_view text) : text_(text) {}
 
-    // The next line that is not empty; false after the last.
+    // The next line; false after the last.
     bool next(NumberedLine& line) {
-        while (start_ < text_.size()) {
-            size_t end = start_;
-            while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') ++end;
-            const bool crlf = end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n';
-            line = {number_, text_.substr(start_, end - start_), end - start_ + (crlf ? 2 : end < text_.size() ? 1 : 0)};
-            start_ = end == text_.size() ? end : end + (crlf ? 2 : 1);
-            ++number_;
-            if (!line.text.empty()) return true;
-        }
-        return false;
+        if (start_ >= text_.size()) return false;
+        const size_t feed = text_.find('\n', start_);
+        const size_t end = feed == std::string_view::npos ? text_.size() : feed + 1;
+        const size_t readEnd = std::min(end, start_ + lineRead);
+        std::string_view read = text_.substr(start_, readEnd - start_);
+        const size_t nul = read.find('\0');
+        line.number = number_;
+        line.tooLong = nul == std::string_view::npos && read.size() == lineRead;
+        if (nul != std::string_view::npos) read = read.substr(0, nul);
+        if (!read.empty() && read.back() == '\n') read.remove_suffix(1);
+        line.text = read;
+        start_ = readEnd;
+        if (readEnd == end) ++number_;
+        return true;
     }
 
 private:
     std::string_view text_;
     size_t start_ = 0, number_ = 1;
 };
+
+// A line as the controller reads its words: white space at its end dropped (form feeds and vertical tabs
+// too), then the blanks (space, tab) and carriage returns outside its comments left out. at: where each
+// character of text stands in the line.
+struct ControllerLine {
+    std::string text;
+    std::vector<size_t> at;
+};
+
+void readLine(std::string_view line, ControllerLine& out) {
+    out.text.clear(), out.at.clear();
+    size_t end = line.size();
+    while (end > 0 && std::string_view(" \t\n\v\f\r").find(line[end - 1]) != std::string_view::npos) --end;
+    bool comment = false, rest = false;  // within "(…)", after ";"
+    for (size_t k = 0; k < end; ++k) {
+        const char c = line[k];
+        if (!comment && !rest) {
+            if (c == ' ' || c == '\t' || c == '\r') continue;
+            comment = c == '(';
+            rest = c == ';';
+        } else if (comment && c == ')') {
+            comment = false;
+        }
+        out.text.push_back(c);
+        out.at.push_back(k);
+    }
+}
 
 // The axes of an arc's plane: the first and second across it, turning counter-clockwise from the first
 // towards the second, and the one along it; G17 is XY, G18 ZX and G19 YZ (as their normals Z, Y and X
@@ -124,7 +160,7 @@ constexpr Construct spindleSelection{"wybór wrzeciona", Unfollowed::other};
 constexpr Construct blockDelete{"pomijanie bloku", Unfollowed::other};
 constexpr Construct otherAxis{"oś dodatkowa", Unfollowed::other};
 constexpr Construct beyondMachine{"ponad 10 000 000 mm", Unfollowed::other};
-constexpr Construct arcTurns{"liczba obrotów łuku", Unfollowed::other};
+constexpr Construct arcTurns{"ponad 1 000 000 obrotów łuku", Unfollowed::other};
 constexpr Construct unknownWord{"nieznane słowo", Unfollowed::other};
 
 // A word a controller knows: the group of words of which a line may hold only one (0: the G words that act
@@ -216,13 +252,6 @@ CAMError refusedLine(std::size_t line, std::string_view words, std::string_view 
                     ") — sterownik nie wykona tego wiersza.");
 }
 
-// A word as the messages name it: its letter in upper case and what follows as written.
-std::string named(std::string_view text) {
-    std::string out(text);
-    if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
-    return out;
-}
-
 // A G or M word with its number as the messages name it ("G54", "M100").
 std::string wordName(char letter, double value) { return std::string(1, letter) + ncNumber(value); }
 
@@ -233,8 +262,32 @@ public:
 
     std::string_view text() const { return text_; }
 
-    // A part of a line as a message shows it: UTF-8, cut after 40 bytes.
-    std::string shown(std::string_view part) const { return shortText(latin1_ ? latin1ToUtf8(part) : std::string(part)); }
+    // The line being read: as written and as the controller reads it.
+    void setLine(std::string_view written, const ControllerLine& read) { written_ = written, read_ = &read; }
+
+    // A part of the read line as the line holds it, blanks between its characters included; any other text
+    // as it is.
+    std::string_view written(std::string_view part) const {
+        if (!read_ || part.empty() || part.data() < read_->text.data() ||
+            part.data() + part.size() > read_->text.data() + read_->text.size())
+            return part;
+        const auto first = static_cast<size_t>(part.data() - read_->text.data());
+        const size_t from = read_->at[first], to = read_->at[first + part.size() - 1] + 1;
+        return written_.substr(from, to - from);
+    }
+
+    // A part of a line as a message shows it: as written, UTF-8, cut after 40 bytes.
+    std::string shown(std::string_view part) const {
+        const std::string_view text = written(part);
+        return shortText(latin1_ ? latin1ToUtf8(text) : std::string(text));
+    }
+
+    // A word as the messages name it: its letter in upper case and what follows as written.
+    std::string named(std::string_view word) const {
+        std::string out = shown(word);
+        if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+        return out;
+    }
 
     // A character outside words as the messages name it: printable ASCII as it is, others as U+XXXX.
     std::string characterName(std::string_view character) const {
@@ -253,6 +306,8 @@ public:
 private:
     std::string_view text_;
     bool latin1_;
+    std::string_view written_;
+    const ControllerLine* read_ = nullptr;
 };
 
 // Where the first character from line[at] on that is no blank (space, tab) stands; the line's end when none.
@@ -261,17 +316,24 @@ size_t skipBlanks(std::string_view line, size_t at) {
     return at;
 }
 
-// An O word with its number or name and the keyword after it ("O100 sub", "O<wiersz> call"), as the line
-// holds it.
+// An O word with its number or name and the keyword after it ("O100 sub", "O<wiersz> call"): the longest
+// keyword of the controller's (in either case) that follows; without one, the number or name alone.
 std::string_view oWord(std::string_view line, const GCode::Word& word) {
+    static constexpr std::string_view keywords[] = {"sub",    "endsub", "call",   "do",     "while",  "endwhile",
+                                                    "if",     "elseif", "else",   "endif",  "break",  "continue",
+                                                    "return", "repeat", "endrepeat"};
     const size_t start = static_cast<size_t>(word.text.data() - line.data());
     size_t end = start + word.text.size();
     if (end < line.size() && line[end] == '<') end = std::min(line.find('>', end), line.size() - 1) + 1;
-    end = skipBlanks(line, end);
-    while (end < line.size() && std::isalpha(static_cast<unsigned char>(line[end]))) ++end;
-    std::string_view text = line.substr(start, end - start);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
+    size_t longest = 0;
+    for (const std::string_view keyword : keywords) {
+        const std::string_view after = line.substr(end, keyword.size());
+        if (keyword.size() > longest && after.size() == keyword.size() &&
+            std::equal(after.begin(), after.end(), keyword.begin(),
+                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+            longest = keyword.size();
+    }
+    return line.substr(start, end + longest - start);
 }
 
 // What follows a word's letter and blanks in its line.
@@ -370,12 +432,33 @@ std::optional<std::string_view> signWord(std::string_view line, size_t at) {
     return line.substr(at, end - at);
 }
 
-// Whether a word without a number has its number after blanks: its text ends in a sign, and a digit or a
-// point follows, which the controller joins to it (the comparison reads no number across blanks).
-bool joinedAcrossBlanks(std::string_view line, const GCode::Word& word) {
-    if (word.text.size() < 2 || (word.text.back() != '-' && word.text.back() != '+')) return false;
-    const size_t next = skipBlanks(line, static_cast<size_t>(word.text.data() - line.data()) + word.text.size());
-    return next < line.size() && ((line[next] >= '0' && line[next] <= '9') || line[next] == '.');
+// A whole number as the controller reads one (an M code, a tool number): within 0.0001 above a whole
+// number, or more than 0.9999 above one (the next); none for any other number.
+std::optional<double> wholeNumber(double value) {
+    const double floor = std::floor(value), fraction = value - floor;
+    if (fraction > 0.9999) return floor + 1;
+    if (fraction > 0.0001) return std::nullopt;
+    return floor;
+}
+
+// The code of a G or M word as the controller reads its number, or why it refuses the number: a G code
+// in tenths (within 0.001 of a tenth, or more than 0.999 of one above it) from 0 to 99.9, an M code a
+// whole number from 0 to 199. No controller takes another: one configured for it gives a meaning only to
+// a code of these ranges that has none of its own.
+std::variant<double, const char*> wordCode(char letter, double value) {
+    if (letter == 'G') {
+        const double tenths = value * 10, floor = std::floor(tenths), fraction = tenths - floor;
+        if (fraction > 0.001 && fraction <= 0.999) return "kod G spoza zakresu 0–99,9 w dziesiątych";
+        const double code = fraction > 0.999 ? floor + 1 : floor;
+        if (code > 999) return "kod G spoza zakresu 0–99,9 w dziesiątych";
+        if (code < 0) return "ujemny kod G";
+        return code / 10;
+    }
+    const std::optional<double> code = wholeNumber(value);
+    if (!code) return "kod M nie jest liczbą całkowitą";
+    if (*code < 0) return "ujemny kod M";
+    if (*code > 199) return "kod M większy niż 199";
+    return *code;
 }
 
 // Whether the line holds a word that uses a spindle selected by "$": M3, M4, M5, M19, M51, G33, G33.1, G76,
@@ -392,23 +475,23 @@ bool selectsSpindleFor(const std::vector<GCode::Word>& found) {
 // A word no command of its line uses.
 constexpr const char* unusedWord = "słowo bez polecenia, które go używa";
 
-// Checks one line's words and what it holds outside them, and gives its coordinate system word (G54 …
-// G59.3), if it has one; system: the coordinate system the program's moves are in, once fixed.
+// Checks one line's words and what it holds outside them (the line as the controller reads it, without
+// blanks), and gives its coordinate system word (G54 … G59.3), if it has one; system: the coordinate system
+// the program's moves are in, once fixed. The numbers of its G and M words become their codes (wordCode).
 //
 // First what the comparison does not follow (Unfollowed): of several, the first kind, of one kind the first
 // in the line. A parameter ("#1", "#<name>", "#[…]"), an expression in brackets (with the name of its
 // function, "SIN[30]") and an O word that opens the line with the rest of it are one construct each: the
-// letters in them are no words. Then what stops the reading of the line: a word or a sign ("@", "^", "$")
-// whose number does not read (not a sign whose number follows after blanks); the first other character outside words,
-// which either the comparison does not read (a blank the controller passes over, a part of a number it
-// joins across blanks) or the controller does not (an O word that does not open the line among them). Then
-// what the controller stops at: a spindle selected ("$") where no word uses it, M72 (no state was saved: M70 and M73 are not followed), two G or M words
-// of one group, more than four M words, a line number after other words or with a sign, a negative feed or
-// spindle speed, a tool number that is not a whole number, E or L with no word that uses them, a letter
-// twice. strays: where the line's characters outside its words, comments and blanks start (as GCode::words
-// gives them).
+// letters in them are no words. Then what stops the reading of the line, the first in it as the controller
+// reads from left to right: a word or a sign ("@", "^", "$") whose number does not read, a G or M code no
+// controller takes, an O word that does not open the line, any other character outside words. Then what
+// the controller stops at: a spindle selected ("$") where no word uses it, M72 (no state was saved: M70 and
+// M73 are not followed), two G or M words of one group, more than four M words, a line number after other
+// words or with a sign, a negative feed or spindle speed, a tool number that is not a whole number, E or L
+// with no word that uses them, a letter twice. strays: where the line's characters outside its words and
+// comments start (as GCode::words gives them).
 std::optional<double> checkWords(const Source& source, std::size_t number, std::string_view line,
-                                 const std::vector<GCode::Word>& found, const std::vector<size_t>& strays,
+                                 std::vector<GCode::Word>& found, const std::vector<size_t>& strays,
                                  std::optional<double> system) {
     const auto at = [&line](const GCode::Word& word) { return static_cast<size_t>(word.text.data() - line.data()); };
     std::vector<std::pair<size_t, size_t>> spans;  // the bytes of parameters, expressions and O words
@@ -427,9 +510,16 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
     const auto offerWord = [&](size_t k, const std::string& word, const Construct& construct) {
         offer(construct.kind, k, unsupported(number, word, construct.what).message());
     };
-    // The first character outside words that is none of the constructs.
-    std::optional<size_t> oddCharacter;
-    const auto refuseCharacter = [&oddCharacter](size_t k) { oddCharacter = std::min(oddCharacter.value_or(k), k); };
+    // What stops the reading of the line, the first in it.
+    std::optional<std::pair<size_t, CAMError>> stop;
+    const auto offerStop = [&stop](size_t k, CAMError error) {
+        if (!stop || k < stop->first) stop.emplace(k, std::move(error));
+    };
+    // A character outside words that is none of the constructs.
+    const auto refuseCharacter = [&](size_t k) {
+        offerStop(k, CAMError("Linia " + std::to_string(number) + ": znak „" + source.characterName(characterAt(line, k)) +
+                              "” — sterownik nie wykona tego wiersza."));
+    };
 
     // Parameters and brackets, then O words outside them, then what each bracket stands for.
     std::vector<size_t> brackets;
@@ -453,11 +543,11 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
         const GCode::Word& word = found[k];
         if (word.letter != 'O' || within(at(word))) continue;
         if (k != opening) {
-            refuseCharacter(at(word));
+            offerStop(at(word), refusedLine(number, source.named(oWord(line, word)), "słowo O nie na początku wiersza"));
             continue;
         }
         spans.emplace_back(at(word), line.size());
-        offerWord(at(word), named(source.shown(oWord(line, word))), flow);
+        offerWord(at(word), source.named(oWord(line, word)), flow);
     }
     for (const size_t k : brackets) {
         const size_t start = expressionStart(line, k), end = k + bracketed(line.substr(k)).size();
@@ -488,7 +578,6 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
 
     // The other characters outside words. A sign without a value does not read as a number; a spindle
     // selected where no word uses it the controller refuses.
-    bool bareSign = false;
     std::optional<std::string_view> unusedSpindle;
     const size_t lineStart = line.find_first_not_of(" \t");
     for (const size_t k : strays) {
@@ -496,8 +585,9 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
         const char c = line[k];
         if (c == '@' || c == '^' || c == '$') {
             const std::optional<std::string_view> sign = signWord(line, k);
+            if (sign) spans.emplace_back(k, k + sign->size());  // its number is no stray
             if (!sign) {
-                bareSign = true;
+                offerStop(k, badNumber(number));
             } else if (c != '$') {
                 offerWord(k, source.shown(*sign), polarCoordinates);
             } else if (selectsSpindleFor(found)) {
@@ -515,10 +605,23 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
     // The words. What the controller knows of each G and M word is looked up once, here.
     std::optional<double> systemWord;
     std::vector<const KnownWord*> knownOf(found.size());
+    std::vector<std::optional<double>> codes(found.size());
     for (size_t k = 0; k < found.size(); ++k) {
         const GCode::Word& word = found[k];
-        if (within(at(word)) || !word.value) continue;
-        const double value = *word.value;
+        if (within(at(word))) continue;
+        if (!word.value) {
+            if (word.letter != 'O') offerStop(at(word), badNumber(number));
+            continue;
+        }
+        if (word.letter == 'G' || word.letter == 'M') {
+            const std::variant<double, const char*> code = wordCode(word.letter, *word.value);
+            if (const char* const* refusal = std::get_if<const char*>(&code)) {
+                offerStop(at(word), refusedLine(number, source.named(word.text), *refusal));
+                continue;
+            }
+            codes[k] = std::get<double>(code);
+        }
+        const double value = codes[k].value_or(*word.value);
         if (word.letter == 'G' || word.letter == 'M') {
             const KnownWord* facts = knownOf[k] = word.letter == 'G' ? known(gWords, value) : known(mWords, value);
             const bool userM = word.letter == 'M' && value >= 100 && value <= 199 && value == std::floor(value);
@@ -532,25 +635,16 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
                 if (system.value_or(value) != value) offerWord(at(word), wordName(word.letter, value), systemChange);
             }
         } else if (const Construct* construct = otherLetter(word.letter)) {
-            offerWord(at(word), named(word.text), *construct);
+            offerWord(at(word), source.named(word.text), *construct);
         }
     }
     if (first) throw CAMError(first->message);
 
     // What the controller stops at.
-    for (const GCode::Word& word : found)
-        if (!word.value && word.letter != 'O' && !within(at(word)) && !joinedAcrossBlanks(line, word)) throw badNumber(number);
-    if (bareSign) throw badNumber(number);
+    if (stop) throw stop->second;
+    for (size_t k = 0; k < found.size(); ++k)
+        if (codes[k]) found[k].value = codes[k];
     if (unusedSpindle) throw refusedLine(number, source.shown(*unusedSpindle), unusedWord);
-    if (oddCharacter) {
-        const std::string name = source.characterName(characterAt(line, *oddCharacter));
-        const char c = line[*oddCharacter];
-        // Blanks the controller passes over, and parts of numbers it joins across blanks, are not read here;
-        // any other character stops the controller.
-        if (c == '\f' || c == '\v' || (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-')
-            throw CAMError("Linia " + std::to_string(number) + ": znak „" + name + "” — porównanie nie obsługuje tego znaku.");
-        throw CAMError("Linia " + std::to_string(number) + ": znak „" + name + "” — sterownik nie wykona tego wiersza.");
-    }
     // The G and M word of each group, and the first word of each other letter, the line has shown so far.
     constexpr size_t groups = 16;
     std::optional<double> groupWord[2][groups];
@@ -579,21 +673,18 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
             continue;
         }
         if (word.letter == 'O') continue;  // refused above as a character
-        if (word.letter == 'N' && k > 0) throw refusedLine(number, named(word.text), "numer wiersza nie na początku");
+        if (word.letter == 'N' && k > 0) throw refusedLine(number, source.named(word.text), "numer wiersza nie na początku");
         if (word.letter == 'N' && (afterLetter(line, word)[0] == '-' || afterLetter(line, word)[0] == '+'))
-            throw refusedLine(number, named(word.text), "numer wiersza ze znakiem");
-        if (word.letter == 'F' && *word.value < 0) throw refusedLine(number, named(word.text), "ujemny posuw");
-        if (word.letter == 'S' && *word.value < 0) throw refusedLine(number, named(word.text), "ujemne obroty wrzeciona");
-        // The controller takes a tool number that lies within 0.0001 above a whole number or more than
-        // 0.9999 above one.
-        const double fraction = word.letter == 'T' ? *word.value - std::floor(*word.value) : 0;
-        if (word.letter == 'T' && (*word.value < 0 || (fraction > 0.0001 && fraction <= 0.9999)))
-            throw refusedLine(number, named(word.text), "numer narzędzia nie jest liczbą całkowitą nieujemną");
-        if (word.letter == 'E' || word.letter == 'L') throw refusedLine(number, named(word.text), unusedWord);
+            throw refusedLine(number, source.named(word.text), "numer wiersza ze znakiem");
+        if (word.letter == 'F' && *word.value < 0) throw refusedLine(number, source.named(word.text), "ujemny posuw");
+        if (word.letter == 'S' && *word.value < 0) throw refusedLine(number, source.named(word.text), "ujemne obroty wrzeciona");
+        if (word.letter == 'T' && (*word.value < 0 || !wholeNumber(*word.value)))
+            throw refusedLine(number, source.named(word.text), "numer narzędzia nie jest liczbą całkowitą nieujemną");
+        if (word.letter == 'E' || word.letter == 'L') throw refusedLine(number, source.named(word.text), unusedWord);
         const int index = word.letter - 'A';
         const std::uint32_t bit = std::uint32_t{1} << index;
         if (lettersSeen & bit)
-            throw refusedLine(number, named(letterWord[index]->text) + ", " + named(word.text), "ta sama litera dwa razy");
+            throw refusedLine(number, source.named(letterWord[index]->text) + ", " + source.named(word.text), "ta sama litera dwa razy");
         lettersSeen |= bit;
         letterWord[index] = &word;
     }
@@ -640,7 +731,7 @@ std::string tooLongNCMessage(size_t maxLevelPieces) {
 }
 
 NCPath parseNC(std::string_view text, const NCReadOptions& options) {
-    const Source source(text, options.latin1);
+    Source source(text, options.latin1);
     NCPath path;
     LevelKeeper keeper(path, options.maxLevelPieces);
     V current(0, 0, 0);
@@ -655,12 +746,15 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
     std::optional<GCode::CommentFault> comment;
     std::vector<NCMove> pieces;
     Lines lines(text);
+    ControllerLine read;
     for (NumberedLine numbered; !ended && lines.next(numbered);) {
         const std::size_t number = numbered.number;  // a plain copy: lambdas capture no structured bindings
-        const std::string_view line = numbered.text;
-        if (numbered.bytes > longestLine)
+        if (numbered.tooLong)
             throw CAMError("Linia " + std::to_string(number) + ": wiersz dłuższy niż 252 bajty — sterownik nie wykona tego wiersza.");
-        if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+        readLine(numbered.text, read);
+        source.setLine(numbered.text, read);
+        const std::string_view line = read.text;
+        if (line.empty()) continue;
         // A lone "%" opens the program as its first line that is not blank, and then closes it.
         const bool first = !std::exchange(started, true);
         if (lonePercent(line)) {
@@ -701,7 +795,7 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
             if (word.letter == 'P') dwellTime = &word;
         }
         if (dwell && !dwellTime) throw refusedLine(number, "G4", "postój bez czasu P");
-        if (dwell && *dwellTime->value < 0) throw refusedLine(number, named(dwellTime->text), "ujemny czas postoju");
+        if (dwell && *dwellTime->value < 0) throw refusedLine(number, source.named(dwellTime->text), "ujemny czas postoju");
         V target = current;
         double centreWords[3] = {0, 0, 0};  // I, J, K
         const GCode::Word* centreWord[3] = {nullptr, nullptr, nullptr};
@@ -711,7 +805,7 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
         for (const GCode::Word& word : found) {
             if (std::string_view("XYZIJKR").find(word.letter) == std::string_view::npos) continue;
             const double mm = *word.value * modes.unit;
-            if (!(std::fabs(mm) <= maxNCCoordinate)) throw unsupported(number, named(source.shown(word.text)), beyondMachine.what);
+            if (!(std::fabs(mm) <= maxNCCoordinate)) throw unsupported(number, source.named(word.text), beyondMachine.what);
             switch (word.letter) {
                 case 'X': target.x = modes.incremental ? target.x + mm : mm; break;
                 case 'Y': target.y = modes.incremental ? target.y + mm : mm; break;
@@ -723,7 +817,7 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
                 positionWord = positionWord ? positionWord : &word;
                 if (!(std::fabs(target.x) <= maxNCCoordinate && std::fabs(target.y) <= maxNCCoordinate &&
                       std::fabs(target.z) <= maxNCCoordinate))
-                    throw unsupported(number, named(source.shown(word.text)), beyondMachine.what);
+                    throw unsupported(number, source.named(word.text), beyondMachine.what);
             }
         }
 
@@ -731,17 +825,22 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
         const bool arc = motion == 2 || motion == 3;
         const GCode::Word* arcWord = radiusWord;
         for (const GCode::Word* word : centreWord) arcWord = arcWord ? arcWord : word;
-        // Words that no command of their line uses stop a controller.
-        if (positionWord && motion < 0) throw refusedLine(number, named(positionWord->text), unusedWord);
-        if (arcWord && !arc) throw refusedLine(number, named(arcWord->text), unusedWord);
-        for (const GCode::Word& word : found) {
-            if (word.letter == 'P' && arc && !dwell && !blending) throw unsupported(number, named(word.text), arcTurns.what);
-            if ((word.letter == 'P' && !dwell && !blending) || (word.letter == 'Q' && !blending))
-                throw refusedLine(number, named(word.text), unusedWord);
-        }
         // A line moves when it holds a position, names its motion, or gives an arc its centre or radius
-        // (an arc without a position is a whole circle).
-        if (!positionWord && !motionWord && !arcWord) continue;
+        // (an arc without a position is a whole circle). The P of a line that moves on an arc is the arc's
+        // count of turns, unless G4 takes it: G4 and G2 or G3 on one line both want it.
+        const bool moves = positionWord || motionWord || arcWord;
+        if (dwell && (motionWord == 2 || motionWord == 3))
+            throw refusedLine(number, "G4, G" + std::to_string(*motionWord), "postój i łuk w jednym wierszu: oba używają słowa P");
+        const GCode::Word* turnsWord = nullptr;
+        // Words that no command of their line uses stop a controller.
+        if (positionWord && motion < 0) throw refusedLine(number, source.named(positionWord->text), unusedWord);
+        if (arcWord && !arc) throw refusedLine(number, source.named(arcWord->text), unusedWord);
+        for (const GCode::Word& word : found) {
+            if (word.letter == 'P' && arc && moves && !dwell) turnsWord = &word;
+            else if ((word.letter == 'P' && !dwell && !blending) || (word.letter == 'Q' && !blending))
+                throw refusedLine(number, source.named(word.text), unusedWord);
+        }
+        if (!moves) continue;
         if (motion < 0) continue;
         if (!system) system = 54;
         if (motion >= 1 && (!(feed > 0) || (feedMode == 93 && !feedWord)))
@@ -759,10 +858,19 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
                                ": porównanie czyta łuki tylko w płaszczyznach G17, G18 i G19.");
             const std::string arcName = "G" + std::to_string(motion);
             if (const GCode::Word* along = centreWord[plane->along])
-                throw refusedLine(number, named(along->text), "słowo spoza płaszczyzny łuku");
+                throw refusedLine(number, source.named(along->text), "słowo spoza płaszczyzny łuku");
             if (!arcWord) throw refusedLine(number, arcName, "łuk bez R, I, J i K");
             if (radiusWord && (centreWord[0] || centreWord[1] || centreWord[2]))
                 throw refusedLine(number, arcName, "R razem z I, J lub K");
+            // The controller takes a count of turns within 0.001 of a whole number.
+            double turns = 1;
+            if (turnsWord) {
+                turns = std::round(*turnsWord->value);
+                if (std::fabs(*turnsWord->value - turns) > 0.001)
+                    throw refusedLine(number, source.named(turnsWord->text), "liczba obrotów łuku nie jest liczbą całkowitą");
+                if (turns < 1) throw refusedLine(number, source.named(turnsWord->text), "liczba obrotów łuku mniejsza niż 1");
+                if (turns > mostArcTurns) throw unsupported(number, source.named(turnsWord->text), arcTurns.what);
+            }
             ++path.arcs;
             // The arc in its plane: u along the first axis, v along the second.
             const int u = plane->first, v = plane->second;
@@ -773,7 +881,7 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
                 const double chord = std::hypot(du, dv);
                 if (chord <= arcTolerance) throw refusedLine(number, arcName, "koniec łuku R w jego początku");
                 if (chord / 2 - std::fabs(R) > radiusShortfall)
-                    throw refusedLine(number, named(radiusWord->text), "promień za mały, by dojść do punktu końcowego");
+                    throw refusedLine(number, source.named(radiusWord->text), "promień za mały, by dojść do punktu końcowego");
                 const double h = std::sqrt(std::max(0.0, R * R - chord * chord / 4));
                 const double side = (motion == 3) == (R > 0) ? 1 : -1;
                 cu = (u0 + u1) / 2 - dv / chord * h * side;
@@ -790,8 +898,11 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
                 if (off > endTolerance(modes.unit) && off > 0.001 * std::max(r0, r1))
                     throw refusedLine(number, arcName, "koniec łuku poza jego okręgiem");
             }
-            arcPieces({modes.plane == 17 ? 17 : modes.plane == 18 ? 18 : 19, current, target, cu, cv, motion == 3}, pieces);
-            for (const NCMove& piece : pieces) keeper.keep(piece);
+            const ArcMove move{modes.plane == 17 ? 17 : modes.plane == 18 ? 18 : 19, current, target, cu, cv, motion == 3};
+            forEachTurn(move, static_cast<long long>(turns), [&](const ArcMove& turn) {
+                arcPieces(turn, pieces);
+                for (const NCMove& piece : pieces) keeper.keep(piece);
+            });
         }
         current = target;
     }

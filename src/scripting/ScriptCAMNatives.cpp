@@ -72,7 +72,7 @@ void requireBelowCut(std::string_view function, double tabHeight, double cut) {
 // without which the cutter would fit is the allowance's. The reason names the contours. A call that gives
 // no cutter cuts with the default one and is refused by its contours, saying which keys take a smaller one.
 [[noreturn]] void refuseCutterFit(std::string_view function, const CheckedOptions& o, const CutterFitError& error) {
-    std::string reason = error.message();
+    std::string reason = error.reason();
     const bool named = std::all_of(error.contours().begin(), error.contours().end(), [&](const std::string& id) {
         return reason.find("#" + id) != std::string::npos;
     });
@@ -115,9 +115,9 @@ void requireBelowCut(std::string_view function, double tabHeight, double cut) {
         return false;
     };
     if (const auto* fit = dynamic_cast<const CutterFitError*>(&error)) refuseCutterFit(function, o, *fit);
-    if (dynamic_cast<const HoldingTabCoverageError*>(&error))
+    if (const auto* coverage = dynamic_cast<const HoldingTabCoverageError*>(&error))
         for (const std::string_view key : {"tabWidth", "tabHeight"})
-            if (o.has(key)) Refuse::option(function, key, o.shown(key), error.message());
+            if (o.has(key)) Refuse::option(function, key, o.shown(key), coverage->reason());
     const std::vector<std::string_view> given = o.given();
     if (!given.empty() && takenWithout(given)) {
         for (const std::string_view key : given)

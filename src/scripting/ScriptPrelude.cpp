@@ -164,6 +164,8 @@ function surface(o) {
   __options("surface", o);
   o = o || {};
   const w = o.width, h = o.height;
+  for (const key of ["width", "height", "z"])
+    if (o[key] == null) throw new Error("surface: brak opcji „" + key + "” — podaj width, height i funkcję z(u, v)");
   if (!(w > 0 && h > 0 && typeof o.z === "function")) throw new Error("surface: podaj width, height i funkcję z(u, v)");
   const asked = o.cell ?? 0;
   const cell = asked === 0 ? __surfaceCell(w, h) : asked;
@@ -176,7 +178,13 @@ function surface(o) {
   if (values) {
     for (let j = 0; j < rows; j++) {
       const v = (j + 0.5) * cell;
-      for (let i = 0; i < cols; i++) values[j * cols + i] = o.z((i + 0.5) * cell, v);
+      for (let i = 0; i < cols; i++) {
+        // A height is judged as the function gave it, not as 32 bits hold it (1e300 would become an
+        // infinity, 1e-50 a zero, -999.99999 -1000): any height above 0 is clipped, any at or below -1000
+        // refused, any between kept above -1000 (the 32-bit value next above it at the least).
+        const z = o.z((i + 0.5) * cell, v);
+        values[j * cols + i] = !Number.isFinite(z) ? z : z > 0 ? 1 : z <= -1000 ? -1000 : Math.max(z, -999.9999389648438);
+      }
     }
   }
   return __surface(o.name, o.x ?? 0, o.y ?? 0, cell, nx, ny, values, o.machining ?? {});

@@ -220,12 +220,14 @@ Rect bossBoundaryRect(const Project& project, const std::vector<std::string>& id
         for (const std::string& id : feature.ids)
             if (const Shape* shape = firstShape(project, id)) box.add(Geometry::source(*shape));
     }
-    const double margin = std::max(stockMargin(project), 3.0);
+    const double margin = islandBand(project);
     const double left = box.minX - margin, bottom = box.minY - margin;
     return {V(left, bottom), (box.maxX + margin) - left, (box.maxY + margin) - bottom};
 }
 
 }  // namespace
+
+double islandBand(const Project& project) { return std::max(stockMargin(project), 3.0); }
 
 const std::array<std::string_view, 4>& ExtrudeFeature::kinds() {
     static const std::array<std::string_view, 4> list = {"cut", "through", "outline", "boss"};

@@ -69,8 +69,12 @@ ExtrudeFeature addExtrude(Project& project, const std::string& name, const std::
                           const std::vector<std::string>& ids);
 
 // Adds the boundary rectangle of an island on these contours: their bounding box together with that of
-// every part outline, grown by the stock margin (at least 3 mm). Returns the new shape's id.
+// every part outline, grown by islandBand. Returns the new shape's id.
 std::string addBossBoundary(Project& project, const std::vector<std::string>& ids);
+
+// How far an island's boundary rectangle stands off its contours' bounding box (mm): the stock margin,
+// at least 3 mm. The band between them is what the island's pocket clears.
+double islandBand(const Project& project);
 
 // Validates and stores the feature in place of the stored one with its id (its comment moves to the
 // end), then brings its operation up to date (defaultThickness: see updateExtrudeOperation). Throws,

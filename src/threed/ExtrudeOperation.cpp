@@ -9,6 +9,7 @@
 
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
+#include "cam/CutterFitError.h"
 #include "cam/HoldingTabSettings.h"
 #include "document/DrawingNumber.h"
 #include "document/ExtrudeMarker.h"
@@ -34,6 +35,23 @@ std::vector<std::string> contourList(const ExtrudeFeature& feature) {
     if (feature.bound) ids.push_back(*feature.bound);
     ids.insert(ids.end(), feature.ids.begin(), feature.ids.end());
     return ids;
+}
+
+// An island's boundary is made by the extrusion, not drawn by the user: a cutter that does not fit beside
+// it is refused by what the user gave, the band of stock margin round the island, naming the user's own
+// contours that it does not fit in either.
+CutterFitError islandBandMisfit(const Project& project, const ExtrudeFeature& feature, const CutterFitError& error) {
+    const std::vector<std::string>& misfits = error.contours();
+    if (!feature.bound || std::find(misfits.begin(), misfits.end(), *feature.bound) == misfits.end()) return error;
+    std::vector<std::string> own;
+    for (const std::string& id : misfits)
+        if (id != *feature.bound) own.push_back(id);
+    std::string message = "Frez Ø" + ncNumber(error.cutter()) + " mm nie mieści się w pasie " +
+                          ncNumber(islandBand(project)) +
+                          " mm między wyspą a krawędzią obróbki (margines materiału). Zwiększ margines materiału "
+                          "albo wybierz mniejszy frez.";
+    if (!own.empty()) message += " " + contoursText(own);
+    return CutterFitError(std::move(message), std::move(own), error.cutter(), false);
 }
 
 }  // namespace
@@ -95,8 +113,14 @@ Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature
     }
     const std::vector<std::string> list = contourList(feature);
     const std::set<std::string> ids(list.begin(), list.end());
-    const Operation created = createOperation(project, pocket ? "pocket" : "profile", ids, settings,
-                                              feature.kind != "outline", tools, "SpiralMill_CW", trial);
+    const Operation created = [&] {
+        try {
+            return createOperation(project, pocket ? "pocket" : "profile", ids, settings, feature.kind != "outline",
+                                   tools, "SpiralMill_CW", trial);
+        } catch (const CutterFitError& error) {
+            throw islandBandMisfit(project, feature, error);
+        }
+    }();
 
     xmlNode* node = created.node();
     put(node, "Name", Loc::t("Wyciągnięcie:") + " " + feature.name);

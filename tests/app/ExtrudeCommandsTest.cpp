@@ -178,6 +178,20 @@ TEST(ExtrudeSelection, RefusalsChangeNothing) {
         EXPECT_EQ(f.session.status(), status);
         EXPECT_TRUE(f.shown.empty());
     }
+    // An island whose cutter does not fit in the band of stock margin round it (3 mm at the least): named by
+    // the band the user gave, not by the boundary the edit would have made.
+    {
+        ExtrudeFixture f;
+        std::string plate = kExtrudePlate;
+        plate.insert(plate.rfind("</CADFile>"), "<!--Quorvane.Stock.v1 thickness=10;margin=1-->");
+        f.openFile("Plyta.cb", plate);
+        const std::string before = f.project().data();
+        const ModelDialogAnswer island{{"kind", ExtrudeFeature::label("boss")}, {"tool", f.library.tool(2)->label()}};
+        EXPECT_FALSE(f.extrude({"3"}, island));
+        EXPECT_EQ(f.project().data(), before);
+        EXPECT_EQ(f.errors(), "Frez Ø6 mm nie mieści się w pasie 3 mm między wyspą a krawędzią obróbki (margines materiału). "
+                              "Zwiększ margines materiału albo wybierz mniejszy frez.|");
+    }
     // A name the project file could not hold as text, with or without an operation to name after it.
     for (const char* operation : {"tak", "nie"}) {
         ExtrudeFixture f;

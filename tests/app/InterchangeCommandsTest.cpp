@@ -370,7 +370,8 @@ TEST(InterchangeCommands, ComparisonPicksProjectsOrGCodeByExtensionAndShowsTheRe
     f.finish();
     EXPECT_TRUE(f.reports.empty());
     ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
-    EXPECT_EQ(f.platform.alerts.shown[0].informative, "Plik " + (f.folder / "a.cb").string() + ": Nieprawidłowa liczba w wierszu 1.");
+    EXPECT_EQ(f.platform.alerts.shown[0].informative,
+              "Plik " + (f.folder / "a.cb").string() + ": Linia 1: znak „<” — sterownik nie wykona tego wiersza.");
 }
 
 TEST(InterchangeCommands, ReportTextsAndOversizedFilesAreRefusedBeforeReading) {

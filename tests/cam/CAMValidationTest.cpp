@@ -98,7 +98,7 @@ TEST(CAMValidation, RefusesInRuleOrder) {
          "Nieznane pola LeadOutMove: LeadOutType."},
         // 5 to 7: fields read only here.
         {"<StartPoint>10;20</StartPoint><CollisionDetection>TRUE</CollisionDetection>", "", "", one,
-         "Nieprawidłowy punkt startowy."},
+         "Nieprawidłowy punkt startowy. Powód: StartPoint = 10;20."},
         {"<CollisionDetection>TRUE</CollisionDetection>", "", "", one,
          "Nieprawidłowe pole logiczne CollisionDetection."},
         {"<CollisionDetection></CollisionDetection>", "", "", one, "Nieprawidłowe pole logiczne CollisionDetection."},
@@ -140,7 +140,8 @@ TEST(CAMValidation, RefusesInRuleOrder) {
 
 TEST(CAMValidation, TabTopMayNotRiseAboveTheStock) {
     const std::string none = "<HoldingTabs state=\"Value\"><TabMethod>None</TabMethod></HoldingTabs>";
-    const std::string tooHigh = "Wysokość mostka przekracza powierzchnię materiału.";
+    const std::string tooHigh = "Wysokość mostka przekracza powierzchnię materiału. Powód: HoldingTabs/Height = 3, "
+                                "TargetDepth = -2, StockSurface = 0.";
     struct Case {
         std::string tabs;
         double stock, target;
@@ -149,6 +150,8 @@ TEST(CAMValidation, TabTopMayNotRiseAboveTheStock) {
     const std::vector<Case> cases = {
         {kTabs, 0, -5, ""},       {kTabs, 0, -3, ""},  // top exactly at the stock surface
         {kTabs, 0, -2, tooHigh},  {kTabs, 1, -2, ""},  {none, 0, 10, ""},
+        // A target depth not below the stock is the generator's to refuse, by its own keys.
+        {kTabs, 0, 0, ""},        {kTabs, -3, -2, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(validation(project(c.tabs), c.stock, c.target), c.message) << c.stock << " " << c.target;

@@ -245,11 +245,16 @@ TEST(PocketPlan, HatchLinesAndPieces) {
 }
 
 TEST(PocketPlan, Refusals) {
-    for (const char* step : {"0.6", "0", "-0.1"})
+    for (const std::string step : {"0.6", "0", "-0.1"})
         EXPECT_EQ(thrownMessage([&] { pocket(kFrame, {"1", "2"}, {{"StepOver", step}}); }),
-                  "Krok kieszeni musi wynosić (0; 0,5] średnicy narzędzia.");
+                  "Krok kieszeni musi wynosić (0; 0,5] średnicy narzędzia. Powód: StepOver = " + step + ".");
     EXPECT_EQ(thrownMessage([&] { pocket(kFrame, {"1", "2"}, {{"RoughingClearance", "-1.5"}}); }),
-              "Krok kieszeni musi wynosić (0; 0,5] średnicy narzędzia.");
+              "Krok kieszeni musi wynosić (0; 0,5] średnicy narzędzia. Powód: RoughingClearance = -1.5.");
+    // A roughing clearance that brings the first pass closer to the walls than one step (0.4 × 3 mm).
+    EXPECT_EQ(thrownMessage([&] { pocket(kFrame, {"1", "2"}, {{"RoughingClearance", "-0.4"}}); }),
+              "Krok kieszeni (1.2 mm) jest większy niż odsunięcie pierwszego przejścia od ścian (1.1 mm). Powód: "
+              "RoughingClearance = -0.4.");
+    EXPECT_EQ(thrownMessage([&] { pocket(kFrame, {"1", "2"}, {{"RoughingClearance", "-0.3"}}); }), "");
     EXPECT_EQ(thrownMessage([&] { pocket(kFrame, {"1", "2"}, {{"RegionFillStyle", "Spiral"}, {"StepOver", "9"}}); }),
               "Nieobsługiwane RegionFillStyle=Spiral w Op.");
     // An area narrower than the tool gets no pass: refused by its contour, alone or beside an area that is
@@ -312,7 +317,8 @@ TEST(CutterFit, EveryContourTheCutterDoesNotFitIsNamedAtOnce) {
         {"profile", inside, {"2", "3", "1"}, "Narzędzie nie mieści się w kilku konturach. Kontury: #3, #1.", {"3", "1"}},
         {"profile", with(inside, {{"CutWidth", "5"}}), {"3", "2", "1"},
          "Narzędzie nie mieści się w kilku konturach. Kontury: #3, #1.", {"3", "1"}},
-        {"profile", with(inside, {{"FinishStepover", "0.5"}}), {"2", "4"}, "Narzędzie nie mieści się w konturze #4.", {"4"}, true},
+        {"profile", with(inside, {{"FinishStepover", "0.5"}}), {"2", "4"},
+         "Narzędzie nie mieści się w konturze #4. Powód: FinishStepover = 0.5.", {"4"}, true},
         {"profile", with(inside, {{"FinishStepover", "0.5"}}), {"4", "1"},
          "Narzędzie nie mieści się w kilku konturach. Kontury: #4, #1.", {"4", "1"}},
         {"pocket", baseParameters("pocket"), {"2", "3", "1"}, "Narzędzie nie mieści się w kieszeni. Kontury: #3, #1.", {"3", "1"}},

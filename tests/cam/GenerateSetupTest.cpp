@@ -69,50 +69,50 @@ TEST(GenerateSetup, RefusesBeforeReadingParameters) {
 
 TEST(GenerateSetup, CollectsNumberProblemsInOneMessage) {
     EXPECT_EQ(refusal("engrave", {{"ToolDiameter", "0"}, {"DepthIncrement", "0"}}),
-              "Op: brak frezu (średnica narzędzia = 0, numer 3) — wybierz frez w polu „Narzędzie z biblioteki” we "
+              "Op: brak frezu (średnica narzędzia ToolDiameter = 0, numer 3) — wybierz frez w polu „Narzędzie z biblioteki” we "
               "właściwościach operacji albo wpisz średnicę; zagłębienie na przejście (DepthIncrement) = 0 — musi "
               "być większe od 0.");
     const std::vector<std::pair<Parameters, std::string>> cases = {
-        {{{"TargetDepth", "0"}}, "głębokość docelowa 0 nie jest poniżej powierzchni materiału 0"},
-        {{{"ClearancePlane", "0"}}, "bezpieczne Z 0 nie jest nad materiałem"},
+        {{{"TargetDepth", "0"}}, "głębokość docelowa (TargetDepth) 0 nie jest poniżej powierzchni materiału (StockSurface) 0"},
+        {{{"ClearancePlane", "0"}}, "bezpieczne Z (ClearancePlane) 0 nie jest nad powierzchnią materiału (StockSurface) 0"},
         {{{"PlungeFeedrate", "0.00001"}}, "posuw wgłębny (PlungeFeedrate) = 0.00001"},
         {{{"CutFeedrate", "0.001"}}, "posuw roboczy (CutFeedrate) = 0.001"},  // posted in inches as F0
         {{{"CutFeedrate", "0"}, {"PlungeFeedrate", "-1"}},
          "posuw roboczy (CutFeedrate) = 0; posuw wgłębny (PlungeFeedrate) = -1"},
-        {{{"SpindleSpeed", "100001"}}, "obroty wrzeciona = 100001"},
+        {{{"SpindleSpeed", "100001"}}, "obroty wrzeciona (SpindleSpeed) = 100001"},
         // Values that G-code would write as 0 count as 0; the message shows them as they were read.
-        {{{"SpindleSpeed", "1e-9"}}, "obroty wrzeciona = 0.000000001"},
-        {{{"SpindleSpeed", "1e-300"}}, "obroty wrzeciona = 1e-300"},
+        {{{"SpindleSpeed", "1e-9"}}, "obroty wrzeciona (SpindleSpeed) = 0.000000001"},
+        {{{"SpindleSpeed", "1e-300"}}, "obroty wrzeciona (SpindleSpeed) = 1e-300"},
         // A spindle below 1 rpm turns no spindle; heights and steps are judged as the G-code writes them
         // (a clearance or depth printed as Z0 or as the stock top in inches, an increment printed as no step).
-        {{{"SpindleSpeed", "0.00001"}}, "obroty wrzeciona = 0.00001"},
-        {{{"SpindleSpeed", "0.4"}}, "obroty wrzeciona = 0.4"},
-        {{{"ClearancePlane", "1e-310"}}, "bezpieczne Z 1e-310 nie jest nad materiałem"},
-        {{{"StockSurface", "1"}, {"ClearancePlane", "1.001"}}, "bezpieczne Z 1.001 nie jest nad materiałem"},
-        {{{"TargetDepth", "-1e-300"}}, "głębokość docelowa -1e-300 nie jest poniżej powierzchni materiału 0"},
+        {{{"SpindleSpeed", "0.00001"}}, "obroty wrzeciona (SpindleSpeed) = 0.00001"},
+        {{{"SpindleSpeed", "0.4"}}, "obroty wrzeciona (SpindleSpeed) = 0.4"},
+        {{{"ClearancePlane", "1e-310"}}, "bezpieczne Z (ClearancePlane) 1e-310 nie jest nad powierzchnią materiału (StockSurface) 0"},
+        {{{"StockSurface", "1"}, {"ClearancePlane", "1.001"}}, "bezpieczne Z (ClearancePlane) 1.001 nie jest nad powierzchnią materiału (StockSurface) 1"},
+        {{{"TargetDepth", "-1e-300"}}, "głębokość docelowa (TargetDepth) -1e-300 nie jest poniżej powierzchni materiału (StockSurface) 0"},
         {{{"DepthIncrement", "1e-300"}}, "zagłębienie na przejście (DepthIncrement) = 1e-300 — musi być większe od "
                                          "0; ponad 10 000 przejść w głąb"},
         {{{"DepthIncrement", "0.002"}}, "zagłębienie na przejście (DepthIncrement) = 0.002 — musi być większe od 0"},
         {{{"FinalDepthIncrement", "1e-300"}}, "ostatnie zagłębienie (FinalDepthIncrement) = 1e-300"},
         {{{"ToolDiameter", "1e-300"}},
-         "brak frezu (średnica narzędzia = 1e-300, numer 3) — wybierz frez w polu „Narzędzie z biblioteki” we "
+         "brak frezu (średnica narzędzia ToolDiameter = 1e-300, numer 3) — wybierz frez w polu „Narzędzie z biblioteki” we "
          "właściwościach operacji albo wpisz średnicę"},
-        {{{"ToolNumber", "2.5"}}, "numer narzędzia 2.5"},
+        {{{"ToolNumber", "2.5"}}, "numer narzędzia (ToolNumber) = 2.5"},
         // Just under a floor: every digit it takes to see why the value is refused.
-        {{{"SpindleSpeed", "0.99999999"}}, "obroty wrzeciona = 0.99999999"},
+        {{{"SpindleSpeed", "0.99999999"}}, "obroty wrzeciona (SpindleSpeed) = 0.99999999"},
         {{{"CutFeedrate", "0.00199999999"}}, "posuw roboczy (CutFeedrate) = 0.00199999999"},
         {{{"DepthIncrement", "0.0029999"}}, "zagłębienie na przejście (DepthIncrement) = 0.0029999 — musi być "
                                             "większe od 0"},
         {{{"DepthIncrement", "0.00299999"}}, "zagłębienie na przejście (DepthIncrement) = 0.00299999 — musi być "
                                              "większe od 0"},
         {{{"FinalDepthIncrement", "0.00299999"}}, "ostatnie zagłębienie (FinalDepthIncrement) = 0.00299999"},
-        {{{"StockSurface", "1"}, {"ClearancePlane", "1.00299999"}}, "bezpieczne Z 1.00299999 nie jest nad materiałem"},
+        {{{"StockSurface", "1"}, {"ClearancePlane", "1.00299999"}}, "bezpieczne Z (ClearancePlane) 1.00299999 nie jest nad powierzchnią materiału (StockSurface) 1"},
         {{{"StockSurface", "1"}, {"TargetDepth", "0.99700001"}},
-         "głębokość docelowa 0.99700001 nie jest poniżej powierzchni materiału 1"},
+         "głębokość docelowa (TargetDepth) 0.99700001 nie jest poniżej powierzchni materiału (StockSurface) 1"},
         {{{"ToolDiameter", "0.00000009999"}},
-         "brak frezu (średnica narzędzia = 0.00000009999, numer 3) — wybierz frez w polu „Narzędzie z biblioteki” "
+         "brak frezu (średnica narzędzia ToolDiameter = 0.00000009999, numer 3) — wybierz frez w polu „Narzędzie z biblioteki” "
          "we właściwościach operacji albo wpisz średnicę"},
-        {{{"ToolNumber", "2.00000001"}}, "numer narzędzia 2.00000001"},
+        {{{"ToolNumber", "2.00000001"}}, "numer narzędzia (ToolNumber) = 2.00000001"},
         {{{"TargetDepth", "-40"}, {"DepthIncrement", "0.003"}}, "ponad 10 000 przejść w głąb"},
         {{{"FinalDepthIncrement", "1.5"}}, "ostatnie zagłębienie (FinalDepthIncrement) = 1.5"},
     };
@@ -134,19 +134,23 @@ TEST(GenerateSetup, RefusalsOfSingleParameters) {
         {"pocket", {{"ToolProfile", "VCutter"}}, "Nieobsługiwane ToolProfile=VCutter w Op."},
         {"drill", {{"DrillingMethod", "CannedCycle"}, {"ToolProfile", "Drill"}, {"SpindleRange", "1"}},
          "SpindleRange wymaga obsługi zakresów wrzeciona."},
-        // A spiral hole (the method of a drill operation that names none) is milled: a drill bit cannot.
-        {"drill", {{"ToolProfile", "Drill"}}, std::string(spiralDrillMessage)},
-        {"drill", {{"DrillingMethod", "SpiralMill_CW"}, {"ToolProfile", "Drill"}}, std::string(spiralDrillMessage)},
+        // A spiral hole (the method of a drill operation that names none) is milled: a drill bit cannot. The
+        // method is read first: one it does not know is refused as such.
+        {"drill", {{"ToolProfile", "Drill"}},
+         std::string(spiralDrillMessage) + " Powód: brak DrillingMethod, przyjęto SpiralMill_CW."},
+        {"drill", {{"DrillingMethod", "SpiralMill_CW"}, {"ToolProfile", "Drill"}},
+         std::string(spiralDrillMessage) + " Powód: ToolProfile = Drill."},
+        {"drill", {{"DrillingMethod", "Bore"}, {"ToolProfile", "Drill"}}, "Nieobsługiwane DrillingMethod=Bore w Op."},
         {"drill", {{"ToolProfile", "VCutter"}}, "Nieobsługiwane ToolProfile=VCutter w Op."},
         {"engrave", {{"CustomMOPHeader", "G0 X0"}}, "Nie wykonujemy kodu użytkownika z parametru CustomMOPHeader."},
         {"engrave", {{"CustomScript", "x"}}, "Nie wykonujemy kodu użytkownika z parametru CustomScript."},
         {"engrave", {{"Foo", "1"}, {"Bar", ""}}, "Nieobsługiwane parametry: Foo, Bar."},
-        {"engrave", {{"SideProfile", "a"}}, "Profil boczny 3D nie jest obsługiwany."},
+        {"engrave", {{"SideProfile", "a"}}, "Profil boczny 3D nie jest obsługiwany. Powód: SideProfile = a."},
         {"engrave", {{"OptimisationMode", "Fast"}}, "Nieobsługiwane OptimisationMode=Fast w Op."},
         {"engrave", {{"VelocityMode", "x"}}, "Nieobsługiwane VelocityMode=x w Op."},
         {"engrave", {{"RoughingFinishing", "x"}}, "Nieobsługiwane RoughingFinishing=x w Op."},
-        {"engrave", {{"CutOrdering", "Random"}}, "Nieobsługiwana kolejność przejść: Random."},
-        {"engrave", {{"MillingDirection", "Up"}}, "Nieobsługiwany kierunek frezowania."},
+        {"engrave", {{"CutOrdering", "Random"}}, "Nieobsługiwana kolejność przejść (CutOrdering): Random."},
+        {"engrave", {{"MillingDirection", "Up"}}, "Nieobsługiwany kierunek frezowania (MillingDirection): Up."},
         {"engrave", {{"FinishStepover", "3"}},
          "Naddatek na wykańczanie (FinishStepover) musi wynosić od 0 do mniej niż średnica narzędzia."},
     };

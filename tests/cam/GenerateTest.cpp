@@ -144,8 +144,8 @@ TEST(Generate, StepsTooFineForAPathAreRefused) {
         {"pocket", {{"RegionFillStyle", "HorizontalHatch"}, {"StepOver", "0.001"}}, limit},
         {"profile", {{"CutWidth", "100"}, {"StepOver", "1e-300"}}, widening},
         {"profile", {{"CutWidth", "100"}, {"StepOver", "0.00001"}}, widening},
-        {"pocket", {{"RegionFillStyle", "HorizontalHatch"}, {"StepOver", "1e-300"}}, pocketStep},
-        {"pocket", {{"RegionFillStyle", "VerticalHatch"}, {"StepOver", "0.0009"}}, pocketStep},
+        {"pocket", {{"RegionFillStyle", "HorizontalHatch"}, {"StepOver", "1e-300"}}, pocketStep + " Powód: StepOver = 1e-300."},
+        {"pocket", {{"RegionFillStyle", "VerticalHatch"}, {"StepOver", "0.0009"}}, pocketStep + " Powód: StepOver = 0.0009."},
     };
     for (const Case& c : cases) {
         const Project p = operationProject(c.kind, square, with(baseParameters(c.kind), c.changes), {"1"});

@@ -100,7 +100,9 @@ TEST(HoldingTabCoverage, EveryProgramCutsAtFullDepthOrIsRefused) {
                         EXPECT_TRUE(cutsAtFullDepth(program, -3)) << where;
                         ++accepted;
                     } else {
-                        const bool named = message.starts_with(kCovered) || (count == 1 && message == kTooWide);
+                        const bool named = message.starts_with(kCovered) ||
+                                           (count == 1 && message.starts_with(std::string(kTooWide) +
+                                                                              " Powód: HoldingTabs/Width = "));
                         EXPECT_TRUE(named) << where << ": " << message;
                         ++refused;
                     }

@@ -31,8 +31,6 @@ TEST(PathLeads, ReadingLeadSettings) {
         LeadSetting expected;
         const char* error;
     };
-    const char* angleError = "Kąt rampy musi wynosić od 0,5° do 90°.";
-    const char* radiusError = "Nieprawidłowy promień wejścia stycznego.";
     const Case cases[] = {
         {"", {"None", 30, 0}, ""},
         {"<LeadInMove/>", {"None", 30, 0}, ""},
@@ -43,18 +41,23 @@ TEST(PathLeads, ReadingLeadSettings) {
          ""},
         {"<LeadInMove><LeadInType>Spiral</LeadInType><SpiralAngle>0.5</SpiralAngle></LeadInMove>", {"Spiral", 0.5, 0}, ""},
         {"<LeadInMove><LeadInType>Spiral</LeadInType><SpiralAngle>90</SpiralAngle></LeadInMove>", {"Spiral", 90, 0}, ""},
-        {"<LeadInMove><LeadInType>Spiral</LeadInType><SpiralAngle>0.4</SpiralAngle></LeadInMove>", {}, angleError},
-        {"<LeadInMove><LeadInType>Spiral</LeadInType><SpiralAngle>90.01</SpiralAngle></LeadInMove>", {}, angleError},
-        {"<LeadInMove><LeadInType>Spiral</LeadInType><SpiralAngle>10,5</SpiralAngle></LeadInMove>", {}, angleError},
+        {"<LeadInMove><LeadInType>Spiral</LeadInType><SpiralAngle>0.4</SpiralAngle></LeadInMove>", {},
+         "Kąt rampy musi wynosić od 0,5° do 90°. Powód: LeadInMove/SpiralAngle = 0.4."},
+        {"<LeadInMove><LeadInType>Spiral</LeadInType><SpiralAngle>90.01</SpiralAngle></LeadInMove>", {},
+         "Kąt rampy musi wynosić od 0,5° do 90°. Powód: LeadInMove/SpiralAngle = 90.01."},
+        {"<LeadInMove><LeadInType>Spiral</LeadInType><SpiralAngle>10,5</SpiralAngle></LeadInMove>", {},
+         "Kąt rampy musi wynosić od 0,5° do 90°. Powód: LeadInMove/SpiralAngle = 10,5."},
         {"<LeadInMove><LeadInType>Tangent</LeadInType><SpiralAngle>5</SpiralAngle></LeadInMove>", {"Tangent", 30, 3}, ""},
         {"<LeadInMove><LeadInType>Tangent</LeadInType><TangentRadius>5</TangentRadius></LeadInMove>", {"Tangent", 30, 5}, ""},
         {"<LeadInMove><LeadInType>Tangent</LeadInType><TangentRadius>0</TangentRadius></LeadInMove>", {"Tangent", 30, 3}, ""},
-        {"<LeadInMove><LeadInType>Tangent</LeadInType><TangentRadius>1000</TangentRadius></LeadInMove>", {}, radiusError},
-        {"<LeadInMove><LeadInType>Tangent</LeadInType><TangentRadius>-1</TangentRadius></LeadInMove>", {}, radiusError},
+        {"<LeadInMove><LeadInType>Tangent</LeadInType><TangentRadius>1000</TangentRadius></LeadInMove>", {},
+         "Nieprawidłowy promień wejścia stycznego. Powód: LeadInMove/TangentRadius = 1000."},
+        {"<LeadInMove><LeadInType>Tangent</LeadInType><TangentRadius>-1</TangentRadius></LeadInMove>", {},
+         "Nieprawidłowy promień wejścia stycznego. Powód: LeadInMove/TangentRadius = -1."},
         {"<LeadInMove>Tangent</LeadInMove>", {"Tangent", 30, 3}, ""},
         {"<LeadInMove><Other/>Tangent</LeadInMove>", {"None", 30, 0}, ""},
         {"<LeadInMove><LeadInType>Arc</LeadInType></LeadInMove>", {},
-         "Wejście/wyjście Arc nie jest obsługiwane (dostępne: brak, rampa/spirala, styczne)."},
+         "Wejście/wyjście Arc (LeadInMove) nie jest obsługiwane (dostępne: brak, rampa/spirala, styczne)."},
     };
     for (const Case& c : cases) {
         auto doc = parseXml(std::string("<profile><Name>P</Name>") + c.xml + "</profile>");

@@ -89,7 +89,7 @@ TEST(ApplyTool, ASpiralHoleTakesNoDrillBitWhereverItComesFrom) {
     CAMSettings drilled;
     drilled.toolProfile = "Drill";
     EXPECT_EQ(thrownMessage([&] { createOperation(project, "drill", {project.addCircle(V(80, 0), 20)}, drilled, false, sampleTools()); }),
-              std::string(spiralDrillMessage));
+              std::string(spiralDrillMessage) + " Powód: ToolProfile = Drill.");
 
     // As a file holds it: the spiral's profile changed by hand.
     put(project.operations().at(0).node(), "ToolProfile", "Drill", true);
@@ -97,14 +97,15 @@ TEST(ApplyTool, ASpiralHoleTakesNoDrillBitWhereverItComesFrom) {
     const Project loaded(project.data());
     ASSERT_EQ(loaded.operations().size(), 2u);
     const ExportCheck check = checkExport(loaded, sampleRun());
-    EXPECT_EQ(check.items.at(0).reason, std::string(spiralDrillMessage));
-    EXPECT_EQ(check.items.at(0).refusal, "Operacja " + spiral.name() + ": " + std::string(spiralDrillMessage));
+    const std::string reason = std::string(spiralDrillMessage) + " Powód: ToolProfile = Drill.";
+    EXPECT_EQ(check.items.at(0).reason, reason);
+    EXPECT_EQ(check.items.at(0).refusal, "Operacja " + spiral.name() + ": " + reason);
     EXPECT_TRUE(check.items.at(1).program.has_value());
     Project audited(project.data());
     ReliefCache reliefs;
     std::ostringstream audit;
     auditProject(audited, sampleRun(), reliefs, audit);
-    EXPECT_NE(audit.str().find("\nBLOKADA | " + spiral.name() + " | " + std::string(spiralDrillMessage) + "\n"),
+    EXPECT_NE(audit.str().find("\nBLOKADA | " + spiral.name() + " | " + reason + "\n"),
               std::string::npos)
         << audit.str();
 }

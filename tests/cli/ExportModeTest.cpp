@@ -207,7 +207,7 @@ TEST(ExportNc, RefusesWithoutWritingAnything) {
          "Brak włączonych operacji."},
         {"unreadable Enabled flag",
          [](Project& p) { setAttr(p.operations()[2].node(), "Enabled", "tak"); },
-         "Operacja Wiercenie 3: Nieprawidłowy zapis logiczny XML: tak."},
+         "Operacja Wiercenie 3: Nieprawidłowy zapis logiczny Enabled: tak."},
         {"job without its contours, after every operation succeeded",
          [](Project& p) {
              const std::string ring = p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);
@@ -259,7 +259,7 @@ TEST(ExportNc, RefusesWithoutWritingAnything) {
              setAttr(p.shape(circle)->node(), "d", "0");
              addJob(p, "Znak", {circle}, true);
          },
-         "Nieobsługiwane VelocityMode=X w Profil 2.\nOperacja Wiercenie 3: Nieprawidłowy zapis logiczny XML: tak.\n"
+         "Nieobsługiwane VelocityMode=X w Profil 2.\nOperacja Wiercenie 3: Nieprawidłowy zapis logiczny Enabled: tak.\n"
          "Zadanie V-carvingu Znak: Nieprawidłowy okrąg #6."},
     };
     for (const Case& c : cases) {

@@ -16,6 +16,7 @@ list(APPEND TEST_SOURCES
   cli/ScriptModeTest.cpp
   cli/SelfTestBuiltInTest.cpp
   cli/SelfTestCorpusTest.cpp
+  cli/StoredOperationRefusalsTest.cpp
   cli/StoredRecordsTableTest.cpp
   cli/UncutContoursTableTest.cpp
 )

@@ -18,7 +18,7 @@ TEST(NamedErrors, AnOperationIsNamedOnceAndMessagesThatNameItStay) {
         {"Za mało punktów konturu #3.", "Operacja Profil 1: Za mało punktów konturu #3."},
         {"Przekroczony limit ścieżki.", "Operacja Profil 1: Przekroczony limit ścieżki."},
         {"Operacja Profil 1 ma nieobsługiwany typ albo nie ma geometrii.", ""},
-        {"Operacja Profil 1: Nieprawidłowy zapis logiczny XML: tak.", ""},
+        {"Operacja Profil 1: Nieprawidłowy zapis logiczny Enabled: tak.", ""},
         {"Profil 1: posuw musi być dodatni.", ""},
         {"Brak parametru ToolDiameter w operacji Profil 1.", ""},
         {"Brak parametru ToolDiameter w operacji Profil 1 — wpisz go we właściwościach.", ""},

@@ -22,10 +22,10 @@ Project machining(const std::string& operations) {
 using test::thrownMessage;
 
 TEST(Operation, XmlBoolean) {
-    for (const char* yes : {"true", "1", " TRUE\n", "True"}) EXPECT_TRUE(xmlBoolean(yes)) << yes;
-    for (const char* no : {"false", "0", "\tFalse "}) EXPECT_FALSE(xmlBoolean(no)) << no;
-    EXPECT_EQ(thrownMessage([] { xmlBoolean(" maybe"); }), "Nieprawidłowy zapis logiczny XML:  maybe.");
-    EXPECT_EQ(thrownMessage([] { xmlBoolean(""); }), "Nieprawidłowy zapis logiczny XML: .");
+    for (const char* yes : {"true", "1", " TRUE\n", "True"}) EXPECT_TRUE(xmlBoolean(yes, "Enabled")) << yes;
+    for (const char* no : {"false", "0", "\tFalse "}) EXPECT_FALSE(xmlBoolean(no, "Enabled")) << no;
+    EXPECT_EQ(thrownMessage([] { xmlBoolean(" maybe", "Enabled"); }), "Nieprawidłowy zapis logiczny Enabled:  maybe.");
+    EXPECT_EQ(thrownMessage([] { xmlBoolean("", "Enabled"); }), "Nieprawidłowy zapis logiczny Enabled: .");
 }
 
 // An operation is found again by its place in document order; an element that is no operation has none.
@@ -49,8 +49,8 @@ TEST(Operation, EnabledFlag) {
         {"<profile><Enabled> False </Enabled></profile>", "false"},
         {"<profile Enabled=\"0\"/>", "false"},
         {"<profile Enabled=\"false\"><Enabled>true</Enabled></profile>", "Sprzeczne atrybuty Enabled w profile."},
-        {"<profile Enabled=\"maybe\"/>", "Nieprawidłowy zapis logiczny XML: maybe."},
-        {"<pocket><Enabled>yes</Enabled></pocket>", "Nieprawidłowy zapis logiczny XML: yes."},
+        {"<profile Enabled=\"maybe\"/>", "Nieprawidłowy zapis logiczny Enabled: maybe."},
+        {"<pocket><Enabled>yes</Enabled></pocket>", "Nieprawidłowy zapis logiczny Enabled: yes."},
     };
     for (const auto& c : cases) {
         Project project = machining(c.xml);

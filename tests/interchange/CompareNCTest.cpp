@@ -72,9 +72,10 @@ TEST(ParseNC, KeepsTheLowestLevelOnlyAndCapsIt) {
     EXPECT_EQ(RoundTrip::parseNC("G0 X0 Y0 Z0 F100\nG1 X10000000 Z-1\nG1 X-10000000\nM2\n").deepest.size(), 2u);
 }
 
-// Only a line feed or a carriage return ends a line: a form feed, U+0085 or U+2028 in a comment is part of the
-// comment, and outside one a character the comparison does not read, or the controller does not.
-TEST(ParseNC, LinesEndOnlyAtLineFeedOrCarriageReturn) {
+// Only a line feed ends a line: a carriage return, form feed, U+0085 or U+2028 in a comment is part of the
+// comment, and outside one a character the controller does not read (a carriage return aside: it passes over
+// it as over a blank).
+TEST(ParseNC, LinesEndOnlyAtLineFeed) {
     const std::string start = "G0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X10\n";
     for (const char* separator : {"\f", "\v", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
         SCOPED_TRACE(testing::PrintToString(separator));
@@ -86,12 +87,59 @@ TEST(ParseNC, LinesEndOnlyAtLineFeedOrCarriageReturn) {
         EXPECT_NE(test::thrownMessage([&] { RoundTrip::parseNC(start + "G1 Y5" + separator + "Y10\nM2\n"); }), "");
     }
     EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + "G1 X5\fY10\n"); }),
-              "Linia 4: znak „U+000C” — porównanie nie obsługuje tego znaku.");
+              "Linia 4: znak „U+000C” — sterownik nie wykona tego wiersza.");
     EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + "G1 X5 \xE2\x80\xA8 Y10\n"); }),
               "Linia 4: znak „U+2028” — sterownik nie wykona tego wiersza.");
-    // CR, LF and CR LF each end one line.
-    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G0 X0\rG0 Y0\r\nG0 Z0\nG0 X1 X2\n"); }),
-              "Linia 4: X1, X2 (ta sama litera dwa razy) — sterownik nie wykona tego wiersza.");
+    // LF and CR LF each end one line; a CR alone does not.
+    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G0 X0\rY0\r\nG0 Z0\nG0 X1 X2\n"); }),
+              "Linia 3: X1, X2 (ta sama litera dwa razy) — sterownik nie wykona tego wiersza.");
+    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G0 X0\rG0 Y0\nM2\n"); }),
+              "Linia 1: G0, G0 (dwa słowa z jednej grupy) — sterownik nie wykona tego wiersza.");
+}
+
+// A line is read as the controller reads it: the blanks and carriage returns outside its comments left out
+// (so that they may stand inside a number), white space at its end dropped (a form feed or vertical tab
+// too), and only up to a NUL byte. A refusal quotes the words as the line holds them.
+TEST(ParseNC, ReadsALineAsTheControllerDoes) {
+    const std::string start = "G0 X0 Y0 Z1\nG1 Z-1 F100\n";
+    const std::string nul(1, '\0');
+    struct Case {
+        std::string line;
+        int lines;     // G1 moves of the program
+        double x, y;   // where the last one ends
+    };
+    const std::vector<Case> cases = {
+        {"G1 X1 0", 2, 10, 0},
+        {"G1 X- 5", 2, -5, 0},
+        {"G 1 X 1 . 5 Y\t2", 2, 1.5, 2},
+        {"G1 X5\f", 2, 5, 0},
+        {"G1 X5 \v\t\f", 2, 5, 0},
+        {"\f", 1, 0, 0},
+        {"G1 X5\rY3", 2, 5, 3},
+        {"G1 X5 (a\fb\rc) Y3", 2, 5, 3},
+        {"G1 X5" + nul + " Y7", 2, 5, 0},
+        {nul + "G1 X5", 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.line));
+        RoundTrip::NCPath path;
+        ASSERT_EQ(test::thrownMessage([&] { path = RoundTrip::parseNC(start + c.line + "\nM2\n"); }), "");
+        EXPECT_EQ(path.lines, c.lines);
+        ASSERT_FALSE(path.deepest.empty());
+        EXPECT_EQ(path.deepest.back().to[0], c.x);
+        EXPECT_EQ(path.deepest.back().to[1], c.y);
+    }
+    // The rest of a line longer than the controller reads at once is read as the next line after a NUL.
+    EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + "G1 X5" + nul + std::string(300, 'a') + "\nM2\n"); }),
+              "Nieprawidłowa liczba w wierszu 3.");
+    EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + "G1 X5" + nul + std::string(240, 'a') + "\nM2\n"); }), "");
+    EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + "G1 X5" + std::string(248, ' ') + "\nM2\n"); }),
+              "Linia 3: wiersz dłuższy niż 252 bajty — sterownik nie wykona tego wiersza.");
+    // Words are named as written.
+    EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + "G1 X1 0 Y2 X 3\n"); }),
+              "Linia 3: X1 0, X 3 (ta sama litera dwa razy) — sterownik nie wykona tego wiersza.");
+    EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + "G1 X10 (c) 5\n"); }),
+              "Linia 3: znak „5” — sterownik nie wykona tego wiersza.");
 }
 
 // A number beyond any machine (10,000,000 mm) is refused as such, naming its word and line (CR LF one line
@@ -285,6 +333,30 @@ TEST(CompareNC, ArcsTurnInTheirPlane) {
     }
 }
 
+// An arc's P turns it as many times: whole turns from its start, then the rest; the axis across its plane
+// moves evenly with the angle turned, and whole turns that retrace one circle are kept once.
+TEST(CompareNC, AnArcTurnsAsManyTimesAsItsP) {
+    const RoundTrip::NCPath flat = RoundTrip::parseNC("G0 X0 Y0 Z-1 F100\nG2 X0 Y0 I5 J0 P1000000\nM2\n");
+    EXPECT_EQ(flat.arcs, 1);
+    ASSERT_EQ(flat.deepest.size(), 2u);
+    for (const RoundTrip::NCMove& turn : flat.deepest) EXPECT_NEAR(turn.sweep, -2 * M_PI, 1e-12);
+
+    const RoundTrip::NCPath helix = RoundTrip::parseNC("G0 X0 Y0 Z0 F100\nG3 X10 Y0 Z-5 I5 J0 P3\nM2\n");
+    EXPECT_EQ(helix.arcs, 1);
+    EXPECT_EQ(helix.minZ, -5);
+    // 2.5 turns down 5 mm: the last half turn runs from Z -4 to -5, the only piece within the level.
+    ASSERT_EQ(helix.deepest.size(), 1u);
+    EXPECT_NEAR(helix.deepest[0].from[2], -4, 1e-12);
+    EXPECT_NEAR(helix.deepest[0].sweep, M_PI, 1e-12);
+
+    // A spiral of two turns narrows evenly over both (from a radius of 5 to 4.98).
+    const RoundTrip::NCPath spiral = RoundTrip::parseNC("G0 X0 Y0 Z-1 F100\nG2 X0.02 Y0 I5 J0 P2\nM2\n");
+    ASSERT_FALSE(spiral.deepest.empty());
+    EXPECT_NEAR(spiral.deepest.back().to[0], 0.02, 1e-9);
+    const RoundTrip::NCMove middle = spiral.deepest[spiral.deepest.size() / 2];
+    EXPECT_NEAR(middle.r, 4.99, 0.001);
+}
+
 // Words the comparison does not follow are refused by name, never passed over: cycles, offsets, a second
 // coordinate system, compensation, subroutines and control flow, parameters, block delete, other axes.
 TEST(CompareNC, RefusesWordsItDoesNotFollow) {
@@ -353,8 +425,7 @@ TEST(CompareNC, RefusesWordsItDoesNotFollow) {
         {square + "G5.2 X1 Y1 P1 L3\n", refusal(8, "G5.2", "ruch po krzywej")},
         {square + "G12 I5\n", refusal(8, "G12", "nieznane słowo")},
         {square + "M66 P0\n", refusal(8, "M66", "wejście lub wyjście sterownika")},
-        {square + "M200\n", refusal(8, "M200", "nieznane słowo")},
-        {square + "G2 X0 Y0 I5 P2\n", refusal(8, "P2", "liczba obrotów łuku")},
+        {square + "G2 X0 Y0 I5 P1000001\n", refusal(8, "P1000001", "ponad 1 000 000 obrotów łuku")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(test::thrownMessage([&] { RoundTrip::compareNC(ended, c.program); }), c.message) << c.program;
@@ -455,7 +526,19 @@ TEST(CompareNC, RefusesLinesAControllerStopsAt) {
         {"M72", refusal("M72", "przywrócenie stanu modalnego, którego nie zapisano")},
         // Block delete only opens a line; an O word likewise.
         {"G1 X10 / Y5", "Linia 3: znak „/” — sterownik nie wykona tego wiersza."},
-        {"G1 X10 o100", "Linia 3: znak „o” — sterownik nie wykona tego wiersza."},
+        {"G1 X10 o100", refusal("O100", "słowo O nie na początku wiersza")},
+        {"G1 X10 O100 call", refusal("O100 call", "słowo O nie na początku wiersza")},
+        // Codes no controller takes.
+        {"M3.5", refusal("M3.5", "kod M nie jest liczbą całkowitą")},
+        {"M-1", refusal("M-1", "ujemny kod M")},
+        {"M200", refusal("M200", "kod M większy niż 199")},
+        {"G1.23 X10", refusal("G1.23", "kod G spoza zakresu 0–99,9 w dziesiątych")},
+        {"G100", refusal("G100", "kod G spoza zakresu 0–99,9 w dziesiątych")},
+        {"G-1", refusal("G-1", "ujemny kod G")},
+        // An arc's turn count P is a whole number of 1 or more, and G4 may not take P from it.
+        {"G2 X10 Y0 I5 P1.5", refusal("P1.5", "liczba obrotów łuku nie jest liczbą całkowitą")},
+        {"G2 X10 Y0 I5 P0", refusal("P0", "liczba obrotów łuku mniejsza niż 1")},
+        {"G4 P1 G2 X10 Y0 I5", refusal("G4, G2", "postój i łuk w jednym wierszu: oba używają słowa P")},
         {"G1 X10 [1]", "Linia 3: znak „[” — sterownik nie wykona tego wiersza."},
         {"[COS[0]]", "Linia 3: znak „[” — sterownik nie wykona tego wiersza."},
         {"[[0'<M3 M72 M3", "Linia 3: znak „[” — sterownik nie wykona tego wiersza."},
@@ -501,7 +584,9 @@ TEST(CompareNC, RefusalsReadInTheInterfaceLanguage) {
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G2 X10 Y0 R1\n"); })),
               "Line 4: R1 (radius too small to reach the end point) — the controller will not run this line.");
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G1 X5\fY1\n"); })),
-              "Line 4: character “U+000C” — the comparison does not support this character.");
+              "Line 4: character “U+000C” — a controller will not run this line.");
+    EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "M3.5\n"); })),
+              "Line 4: M3.5 (M code is not a whole number) — a controller will not run this line.");
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G1 X5 !\n"); })),
               "Line 4: character “!” — the controller will not run this line.");
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G1 Y30 (note\n"); })),
@@ -577,6 +662,10 @@ TEST(CompareNC, TheSameCutWrittenOtherwiseIsTheSame) {
         {"a plunge by G0 then G1", start + "G1 X10\nM2\n", "G21 G90\nG0 X0 Y0 Z-0.5\nG1 Z-1 F100\nG1 X10\nM2\n"},
         {"a helix down to the level", start + "G2 X0 Y0 I5 J0\nM2\n",
          "G21 G90\nG0 X0 Y0 Z1\nG1 Z0 F100\nG2 X0 Y0 Z-1 I5 J0\nG2 X0 Y0 I5 J0\nM2\n"},
+        {"a helix of three turns by P", "G21 G90\nG0 X0 Y0 Z1\nG1 Z0 F100\nG2 X0 Y0 Z-1 I5 J0\nG2 X0 Y0 Z-2 I5 J0\nG2 X0 Y0 Z-3 I5 J0\nM2\n",
+         "G21 G90\nG0 X0 Y0 Z1\nG1 Z0 F100\nG2 X0 Y0 Z-3 I5 J0 P3\nM2\n"},
+        {"a circle and a half by P", start + "G3 X10 Y0 I5 J0\nG3 X0 Y0 I-5 J0\nG3 X10 Y0 I5 J0\nM2\n",
+         start + "G3 X10 Y0 I5 J0 P2\nM2\n"},
     };
     for (const Pair& pair : pairs) {
         SCOPED_TRACE(pair.what);

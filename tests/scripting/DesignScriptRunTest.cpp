@@ -21,6 +21,8 @@
 #include "scripting/ScriptTestSupport.h"
 #include "threed/ExtrudeFeature.h"
 #include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 namespace {
@@ -82,11 +84,57 @@ TEST(DesignScriptRun, ErrorsNameTheLineOfTheUsersScript) {
          "Linia 2: Error: circle: argument „cx” musi być liczbą skończoną, a jest \"x\"."},
         {"\nthrow 5;", "Linia ?: 5"},
         {"null.x;", "Linia 1: TypeError: null is not an object (evaluating 'null.x')"},
-        {"surface({ width: 1 });", "Linia 1: Error: surface: podaj width, height i funkcję z(u, v)"},
+        {"surface({ width: 1 });", "Linia 1: Error: surface: brak opcji „height” — podaj width, height i funkcję z(u, v)"},
+        {"surface({ height: 1, z: () => -1 });", "Linia 1: Error: surface: brak opcji „width” — podaj width, height i funkcję z(u, v)"},
+        {"surface({ width: 1, height: 1 });", "Linia 1: Error: surface: brak opcji „z” — podaj width, height i funkcję z(u, v)"},
     };
     for (const auto& c : cases) {
         Project project = Project::blank();
         EXPECT_EQ(runScript(c.script, project).error.value_or(""), c.error) << c.script;
+    }
+}
+
+// A surface's heights are judged as the function gives them, not as 32 bits hold them: any height above 0
+// (however large) is clipped and counted, any at or below -1000 mm (however far) refused as such, any
+// between kept above -1000.
+TEST(DesignScriptRun, SurfaceHeightsAreJudgedAsTheFunctionGivesThem) {
+    const struct {
+        const char* z;
+        const char* error;    // empty: the surface is made
+        const char* clipped;  // the clipping line's count, when there is one
+        double lowest;
+    } cases[] = {
+        {"5", "", "16 punktów", 0},
+        {"1e300", "", "16 punktów", 0},
+        {"1e-50", "", "16 punktów", 0},
+        {"Infinity", "Linia 1: Error: surface: funkcja z zwróciła NaN lub nieskończoność.", "", 0},
+        {"NaN", "Linia 1: Error: surface: funkcja z zwróciła NaN lub nieskończoność.", "", 0},
+        {"-1000", "Linia 1: Error: surface: wysokość poniżej −1000 mm.", "", 0},
+        {"-1e39", "Linia 1: Error: surface: wysokość poniżej −1000 mm.", "", 0},
+        {"-1e300", "Linia 1: Error: surface: wysokość poniżej −1000 mm.", "", 0},
+        {"-999.99999", "", "", -999.9999389648438},
+        {"-2.5", "", "", -2.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.z);
+        Project project = Project::blank();
+        ReliefCache reliefs;
+        const ScriptRun run = DesignScript::run(std::string("surface({ width: 4, height: 4, cell: 1, z: () => ") + c.z + " });",
+                                                std::nullopt, project, sampleTools(), reliefs, {});
+        EXPECT_EQ(run.error.value_or(""), c.error);
+        if (*c.error) {
+            EXPECT_TRUE(models3D(project).empty());
+            continue;
+        }
+        ASSERT_EQ(models3D(project).size(), 1u);
+        const bool clipped = *c.clipped;
+        ASSERT_EQ(run.log.size(), clipped ? 1u : 0u);
+        if (clipped) {
+            EXPECT_NE(run.log[0].find(std::string(": ") + c.clipped + " miało z > 0"), std::string::npos) << run.log[0];
+        }
+        const auto relief = reliefs.relief(models3D(project).front());
+        ASSERT_TRUE(relief);
+        EXPECT_EQ(relief->lowest(), c.lowest);
     }
 }
 

@@ -114,6 +114,26 @@ TEST(ScriptRefusals, EachNamesItsCallAndKeyWithTheTrueReason) {
         EXPECT_EQ(outcome(call), "OK") << call;
 }
 
+// An island's boundary is made by the call: a cutter that does not fit beside the island is refused by the
+// band of stock margin the user gave (at least 3 mm), never by the boundary's id.
+TEST(ScriptRefusals, ACutterTooWideBesideAnIslandNamesTheMarginBand) {
+    const std::string band = " mm między wyspą a krawędzią obróbki (margines materiału). Zwiększ margines materiału albo "
+                             "wybierz mniejszy frez.";
+    const struct {
+        std::string margin, tool, refusal;
+    } cases[] = {
+        {"4", "2", "extrude: opcja „tool” = 2 — Frez Ø6 mm nie mieści się w pasie 4" + band},
+        {"1", "2", "extrude: opcja „tool” = 2 — Frez Ø6 mm nie mieści się w pasie 3" + band},
+        {"4", "1", "OK"},
+        {"7", "2", "OK"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(outcome("stock({ thickness: 6, margin: " + c.margin + " }); extrude(circle(100, 100, 4), { kind: 'boss', tool: " +
+                          c.tool + " })"),
+                  c.refusal)
+            << c.margin << " " << c.tool;
+}
+
 // A refusal of the test run of a new operation whose reason names no key is blamed on the key without
 // which the call is taken; the spiral's path limit on the tiny cutter.
 TEST(ScriptRefusals, AnOperationsOwnTestNamesTheKeyAtFault) {
