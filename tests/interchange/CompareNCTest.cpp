@@ -584,9 +584,9 @@ TEST(CompareNC, RefusalsReadInTheInterfaceLanguage) {
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G2 X10 Y0 R1\n"); })),
               "Line 4: R1 (radius too small to reach the end point) — the controller will not run this line.");
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G1 X5\fY1\n"); })),
-              "Line 4: character “U+000C” — a controller will not run this line.");
+              "Line 4: character “U+000C” — the controller will not run this line.");
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "M3.5\n"); })),
-              "Line 4: M3.5 (M code is not a whole number) — a controller will not run this line.");
+              "Line 4: M3.5 (M code is not a whole number) — the controller will not run this line.");
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G1 X5 !\n"); })),
               "Line 4: character “!” — the controller will not run this line.");
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G1 Y30 (note\n"); })),
