@@ -177,7 +177,7 @@ std::string expectedRefusal(const std::string& entry, const std::string& refusal
 
 TEST(DamagedModels, EveryEntryRefusesAMeshWithTrianglesLeftOut) {
     const std::vector<DamagedSolid> solids = damagedSolids();
-    ASSERT_EQ(solids.size(), 3u * 7u + 2u);
+    ASSERT_EQ(solids.size(), 6u * 7u + 3u * 3u + 2u);
     for (const auto& [entry, refusalOf] : entries())
         for (const DamagedSolid& solid : solids) {
             SCOPED_TRACE(std::string(entry) + ": " + solid.what);

@@ -126,7 +126,7 @@ TEST(Machine3D, RefusesAModelWithTrianglesLeftOut) {
     };
     const Case cases[] = {
         {"binary.stl", binary, test::binaryRefusal(1, 25, "współrzędna, która nie jest liczbą skończoną")},
-        {"text.stl", text + "endsolid step\n", test::textRefusal(1, 37, "liczba wierzchołków 2 zamiast 3")},
+        {"text.stl", text + "endsolid step\n", test::textRefusal(1, 41, "liczba wierzchołków 2 zamiast 3")},
         {"cut.stl", cut, "Plik STL kończy się przedwcześnie: brak „endsolid” na końcu."},
         {"short.stl", binary.substr(0, binary.size() - 50),
          "Plik STL kończy się przedwcześnie: liczba trójkątów w nagłówku: 25 (1334 B), rozmiar pliku: 1284 B."},
