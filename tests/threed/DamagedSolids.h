@@ -1,6 +1,7 @@
 // Closed solids with one facet damaged (ASCII and binary; at the top, a side and the bottom, on the
-// "solid" line, in a file on one line, in a second solid, last in the file) and the refusal each must
-// meet wherever a model is read, stored, shown or machined.
+// "solid" line, in a file on one line, in a second solid, last in the file) or with a hole, the refusal
+// each must meet wherever a model is read, stored, shown or machined, and the solids with a facet that
+// has no area that every entry must take as the clean solid.
 #pragma once
 
 #include <cmath>
@@ -20,7 +21,10 @@ namespace qv::test {
 struct DamagedSolid {
     std::string what;
     std::string bytes;
-    std::string refusal;  // the reader's refusal of the model
+    std::string refusal;  // the refusal of the model
+    // Refused by the model's grid (the mesh placed on the stock, so after the placement form), not by
+    // the reader.
+    bool byGrid = false;
 };
 
 // The advice every refusal of a model with triangles left out ends with.
@@ -35,6 +39,14 @@ inline std::string textRefusal(std::size_t count, std::size_t line, const std::s
 inline std::string binaryRefusal(std::size_t count, std::size_t record, const std::string& reason) {
     return "Plik STL ma uszkodzone trójkąty: " + std::to_string(count) + " (pierwszy to trójkąt nr " + std::to_string(record) +
            " od bajtu " + std::to_string(84 + 50 * (record - 1)) + ": " + reason + "). " + kLeftOutAdvice;
+}
+
+// The refusal of a placed mesh with a hole the cutter would go down through: the triangle beside it (its
+// place: "w wierszu 9", "nr 3 od bajtu 184"), whether that one has no area, and the middle of the hole.
+inline std::string holeRefusal(const std::string& place, bool zeroArea, const std::string& x, const std::string& y) {
+    return "Model ma dziurę przy trójkącie " + std::string(zeroArea ? "o zerowym polu " : "") + place + " (wokół X " + x +
+           ", Y " + y + "): frez schodzący z góry wszedłby przez nią do wnętrza bryły (widać tam spód trójkąta) — napraw "
+                        "model albo wyeksportuj go ponownie.";
 }
 
 // A closed 30 mm cube lying on the table (Z 0 to 30), 12 triangles.
@@ -176,6 +188,74 @@ inline std::vector<DamagedSolid> damagedSolids() {
     solids.push_back({"toomanyvertices.stl", readAll(std::string(QUORVANE_FIXTURES) + "/toomanyvertices.stl"),
                       textRefusal(1, 14, "liczba wierzchołków 4 zamiast 3")});
 #endif
+    return solids;
+}
+
+// The cube with the facet k replaced by one whose third vertex repeats its second: a facet without area,
+// so the cube is open where the facet was.
+inline std::vector<Tri3> cubeWithFlatFacet(std::size_t k) {
+    std::vector<Tri3> cube = closedCube();
+    cube[k].c = cube[k].b;
+    return cube;
+}
+
+// Cubes with a hole in their top that a cutter coming down would go through into the solid: the top facet
+// given no area, in text and in binary, and the top facet left out. Each names the facet beside the hole
+// (the one without area, else the first of the mesh along the hole) and the middle of its corners.
+inline std::vector<DamagedSolid> holedSolids() {
+    const std::size_t top = cubePositions().front().second;
+    std::vector<Tri3> missing = closedCube();
+    missing.erase(missing.begin() + static_cast<std::ptrdiff_t>(top));
+    const std::string middleX = "20", middleY = "10";  // of the top facet's corners (0 0), (30 0), (30 30)
+    return {
+        {"ASCII, the top facet without area", asciiSolid(facetLines(cubeWithFlatFacet(top))),
+         holeRefusal("w wierszu " + std::to_string(2 + 7 * top), true, middleX, middleY), true},
+        {"binary, the top facet without area", STLFile::binary(cubeWithFlatFacet(top)),
+         holeRefusal("nr " + std::to_string(top + 1) + " od bajtu " + std::to_string(84 + 50 * top), true, middleX, middleY), true},
+        {"ASCII, the top facet left out", asciiSolid(facetLines(missing)),
+         holeRefusal("w wierszu " + std::to_string(2 + 7 * top), false, middleX, middleY), true},
+        {"binary, the top facet left out", STLFile::binary(missing),
+         holeRefusal("nr " + std::to_string(top + 1) + " od bajtu " + std::to_string(84 + 50 * top), false, middleX, middleY), true},
+    };
+}
+
+// The first facet of the mesh facing up (1), sideways (0) or down (−1), by its normal.
+inline std::size_t facetFacing(const std::vector<Tri3>& mesh, double z) {
+    for (std::size_t k = 0; k < mesh.size(); ++k) {
+        const V n = cross3(mesh[k].b - mesh[k].a, mesh[k].c - mesh[k].a);
+        if (std::fabs(n.z / len3(n) - z) < 1e-9) return k;
+    }
+    return mesh.size();
+}
+
+// Solids every entry takes and machines as the closed step (a plate under a block, so there is material
+// to rough): a side or the bottom facet given no area, a hole no cutter coming down sees, and an extra
+// facet without area on the closed step (a vertex repeated, all three the same, three in a line along an
+// edge or across the top), in text and in binary.
+inline std::vector<std::pair<std::string, std::string>> solidsTakenWhole() {
+    const std::vector<Tri3> solid = step();
+    std::vector<std::pair<std::string, std::vector<Tri3>>> meshes;
+    for (const auto& [where, z] : {std::pair{"side", 0.0}, {"bottom", -1.0}}) {
+        std::vector<Tri3> mesh = solid;
+        const std::size_t k = facetFacing(mesh, z);
+        mesh[k].c = mesh[k].b;
+        meshes.emplace_back(std::string("the ") + where + " facet without area", mesh);
+    }
+    const V a(110, 110, 6), b(120, 110, 6), c(120, 120, 6);  // corners of the block's top
+    const std::pair<const char*, Tri3> extras[] = {{"a vertex repeated", {a, b, b}},
+                                                   {"all three the same", {c, c, c}},
+                                                   {"three in a line along an edge", {a, V(115, 110, 6), b}},
+                                                   {"three in a line across the top", {a, V(114, 114, 6), c}}};
+    for (const auto& [what, extra] : extras) {
+        std::vector<Tri3> mesh = solid;
+        mesh.insert(mesh.begin() + 3, extra);
+        meshes.emplace_back(std::string("an extra facet without area, ") + what, mesh);
+    }
+    std::vector<std::pair<std::string, std::string>> solids;
+    for (const auto& [what, mesh] : meshes) {
+        solids.emplace_back("ASCII, " + what, asciiSolid(facetLines(mesh)));
+        solids.emplace_back("binary, " + what, STLFile::binary(mesh));
+    }
     return solids;
 }
 
