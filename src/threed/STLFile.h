@@ -44,8 +44,9 @@ struct Triangles {
 // vertices or four, a number that does not read, a line missing or repeated), which lends no vertex to its
 // neighbours; each named by the line that holds the fault. Refused: a file whose count field disagrees
 // with its size, naming both (any file with a byte no text holds, or a count up to maxTriangles, is
-// binary); an ASCII file that ends before its "endsolid" (cut off); a file without any facet ("Plik STL
-// nie zawiera trójkątów."). Never empty: throws CAMError when nothing usable is left. A large binary file
+// binary; one whose bytes after the header are no whole records under a count beyond maxTriangles is said
+// to be no STL file, with both sizes); an ASCII file that ends before its "endsolid" (cut off); a file
+// without any facet ("Plik STL nie zawiera trójkątów."). Never empty: throws CAMError when nothing usable is left. A large binary file
 // is read on the run's threads. What a file holds, for looking at it; a model is read with readModel.
 Triangles read(std::string_view data, const RunControl& run = {});
 // The triangles read's kept.
