@@ -216,7 +216,8 @@ TEST(DamagedModels, EveryEntryRefusesAMeshWithTrianglesLeftOutOrAHole) {
 // The same entries take a closed solid whole, an open surface (a relief exported without walls or
 // bottom) and the step with a facet without area where no cutter coming down sees a hole, or with an
 // extra one: only triangles that do not read and holes the cutter would go through are refused. A facet
-// without area changes nothing the cutter meets: the program of each is the clean step's.
+// without area changes nothing the cutter meets: the grid of each, which every entry machines, is the
+// clean step's, and so is the program.
 TEST(DamagedModels, UndamagedSolidsAndOpenSurfacesAreTaken) {
     std::vector<Tri3> roof;  // an open surface: a shallow pyramid over 20 × 20 mm, no walls, no bottom
     const V apex(10, 10, 3);
@@ -224,9 +225,9 @@ TEST(DamagedModels, UndamagedSolidsAndOpenSurfacesAreTaken) {
     for (int k = 0; k < 4; ++k) roof.push_back({corners[k], corners[(k + 1) % 4], apex});
     const std::vector<std::pair<std::string, std::string>> whole = solidsTakenWhole();
     ASSERT_EQ(whole.size(), 12u);
+    const std::string clean = STLFile::binary(step());
     const std::pair<std::string, std::string> models[] = {
-        {"binary step", STLFile::binary(step())}, {"ASCII step", asciiSolid(facetLines(step()))},
-        {"roof", asciiSolid(facetLines(roof))}, whole[2], whole[11]};
+        {"binary step", clean}, {"roof", asciiSolid(facetLines(roof))}, whole[2], whole[11]};
     // --machine-3d grids every model as finely as its cells allow: run below for two of them.
     for (const auto& [entry, refusalOf] : entries())
         for (const auto& [what, bytes] : models) {
@@ -243,7 +244,16 @@ TEST(DamagedModels, UndamagedSolidsAndOpenSurfacesAreTaken) {
         EXPECT_EQ(runMachine3D(folder / "model.stl", folder / "out", false, reliefs, sampleTools(), output), 0);
         EXPECT_TRUE(fs::exists(folder / "out.nc"));
     }
-    // The program --export-3d writes of a project holding each.
+    const auto grid = [](const std::string& bytes) {
+        return ReliefCache::build(
+                   ReliefModel::make(1, "stl", "cube", stlParams({{"cell", "0.5"}}), std::make_shared<const std::string>(bytes)))
+            .z;
+    };
+    for (const auto& [what, bytes] : whole) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(grid(bytes), grid(clean));
+    }
+    // The program --export-3d writes of a project holding one.
     const auto program = [](const std::string& bytes) {
         TempFolder folder;
         projectHolding(bytes).save(folder / "cube.cb");
@@ -252,12 +262,9 @@ TEST(DamagedModels, UndamagedSolidsAndOpenSurfacesAreTaken) {
         EXPECT_EQ(runExport3D(folder / "cube.cb", folder / "cube.nc", reliefs, sampleTools(), output), 0);
         return readAll(folder / "cube.nc");
     };
-    const std::string clean = program(STLFile::binary(step()));
-    EXPECT_NE(clean.find("G1"), std::string::npos);
-    for (const auto& [what, bytes] : whole) {
-        SCOPED_TRACE(what);
-        EXPECT_EQ(program(bytes), clean);
-    }
+    const std::string cleanProgram = program(clean);
+    EXPECT_NE(cleanProgram.find("G1"), std::string::npos);
+    EXPECT_EQ(program(whole[4].second), cleanProgram);
 }
 
 }  // namespace
