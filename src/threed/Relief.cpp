@@ -5,8 +5,11 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
+#include "document/DrawingNumber.h"
 #include "platform/CAMError.h"
+#include "threed/MeshSeams.h"
 #include "threed/STLFile.h"
 
 namespace qv {
@@ -172,47 +175,47 @@ void raiseUnderSteepFace(const Tri3& t, double minX, double minY, double cell, i
     }
 }
 
-}  // namespace
+// The tops of a placed mesh over the cell centres of a grid: of the faces seen from above from their
+// front (facing up; steep faces and triangles whose facing is not to be trusted count so too) and of those
+// seen from their back (facing down), in mm, −∞ where none lies.
+struct Tops {
+    std::vector<float> front, back;
 
-double Relief::lowest() const { return z.empty() ? 0 : *std::min_element(z.begin(), z.end()); }
-double Relief::highest() const { return z.empty() ? 0 : *std::max_element(z.begin(), z.end()); }
+    // The first cell (row-major) whose top is the back of a face, more than a micrometre above any front.
+    std::optional<std::size_t> insideSeen() const {
+        for (std::size_t i = 0; i < back.size(); ++i)
+            if (back[i] > front[i] + 0.001f) return i;
+        return std::nullopt;
+    }
+};
 
-double Relief::gridCell(double width, double height, int maxCells, double finest) {
-    return std::max(finest, std::sqrt(std::max(width * height, 1e-9) / std::max(maxCells, 1000)));
-}
-
-Relief Relief::fromMesh(std::span<const Tri3> mesh, std::optional<double> requested, int maxCells) {
-    const STLFile::Bounds box = STLFile::bounds(mesh);
-    const double width = box.max.x - box.min.x, height = box.max.y - box.min.y;
-    if (!(width > 1e-6) || !(height > 1e-6))
-        throw CAMError("Model nie ma wymiaru w X lub Y (widziany z góry jest linią).");
-    QV_ASSERT(std::isfinite(width) && std::isfinite(height) && std::isfinite(box.min.z) && std::isfinite(box.max.z));
-    // Triangles without area seen from above give no height; a mesh of only those would come out as a
-    // flat floor over its whole box.
-    if (std::none_of(mesh.begin(), mesh.end(), [](const Tri3& t) { return std::fabs(twiceTopArea(t)) > 1e-14; }))
-        throw CAMError("Model nie ma powierzchni.");
-
-    const double asked = requested && std::isfinite(*requested) && *requested > 0 ? *requested : 0;
-    double cell = std::max({asked, 0.02, gridCell(width, height, maxCells)});
-    double nx = 0, ny = 0;
-    fitCells(width, height, 1.05 * std::max(maxCells, 1000), cell, nx, ny, ceilCount);
-
-    Relief relief{box.min.x, box.min.y, cell, static_cast<int>(nx), static_cast<int>(ny), {}};
-    const int columns = relief.nx, rows = relief.ny;
-    std::vector<float> top(static_cast<size_t>(columns) * rows, -std::numeric_limits<float>::infinity());
-    const double minX = relief.minX, minY = relief.minY;
-    const auto raise = [&](int c, int r, double h) {
-        float& cellTop = top[static_cast<size_t>(r) * columns + c];
-        cellTop = std::max(cellTop, static_cast<float>(h));
+// The grid's tops: over each cell centre the top of every face whose projection holds it (steep faces:
+// their highest point within one cell of the centre; a face smaller than a cell lying between centres:
+// its highest vertex, in the cell that holds it). `turned`: triangles counted as seen from the front.
+Tops meshTops(std::span<const Tri3> mesh, const Relief& grid, const std::vector<bool>* turned) {
+    const int columns = grid.nx, rows = grid.ny;
+    const double minX = grid.minX, minY = grid.minY, cell = grid.cell;
+    const auto none = -std::numeric_limits<float>::infinity();
+    Tops tops{std::vector<float>(static_cast<size_t>(columns) * rows, none), std::vector<float>(static_cast<size_t>(columns) * rows, none)};
+    const auto raiser = [&](bool back) {
+        std::vector<float>& top = back ? tops.back : tops.front;
+        return [&top, columns](int c, int r, double h) {
+            float& cellTop = top[static_cast<size_t>(r) * columns + c];
+            cellTop = std::max(cellTop, static_cast<float>(h));
+        };
     };
-    for (const Tri3& t : mesh) {
+    const auto raiseFront = raiser(false), raiseBack = raiser(true);
+    for (std::size_t k = 0; k < mesh.size(); ++k) {
+        const Tri3& t = mesh[k];
         const V &a = t.a, &b = t.b, &c = t.c;
         if (steepFace(t)) {
-            raiseUnderSteepFace(t, minX, minY, cell, columns, rows, raise);
+            raiseUnderSteepFace(t, minX, minY, cell, columns, rows, raiseFront);
             continue;
         }
         const double d = twiceTopArea(t);
         if (!std::isfinite(d) || std::fabs(d) <= 1e-14) continue;  // degenerate or not finite
+        const bool back = d < 0 && !(turned && (*turned)[k]);
+        const auto& raise = back ? raiseBack : raiseFront;
         const double loX = std::min({a.x, b.x, c.x}), hiX = std::max({a.x, b.x, c.x});
         const double loY = std::min({a.y, b.y, c.y}), hiY = std::max({a.y, b.y, c.y});
         const double c0 = std::max(0.0, std::ceil((loX - minX) / cell - 0.5));
@@ -238,10 +241,102 @@ Relief Relief::fromMesh(std::span<const Tri3> mesh, std::optional<double> reques
             }
         }
     }
+    return tops;
+}
+
+// Squared distance in XY from (x, y) to the segment from p to q.
+double squaredDistanceXY(double x, double y, const V& p, const V& q) {
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    const double length2 = dx * dx + dy * dy;
+    const double s = length2 > 0 ? std::clamp(((x - p.x) * dx + (y - p.y) * dy) / length2, 0.0, 1.0) : 0;
+    const double ex = p.x + s * dx - x, ey = p.y + s * dy - y;
+    return ex * ex + ey * ey;
+}
+
+// The refusal of a mesh through whose hole the cell `first` sees the inside. The hole is the loop of open
+// edges nearest that cell's centre; it is named by a triangle beside it (the first in the mesh of those
+// without area that leave it open, the likely cause, else the first) and the middle of its corners, so no
+// grid size changes the refusal.
+std::string holeMessage(const Relief& grid, std::size_t first, const MeshSeams& seams, const Relief::TriangleName& name) {
+    const auto columns = static_cast<std::size_t>(grid.nx);
+    const double x = grid.minX + (static_cast<double>(first % columns) + 0.5) * grid.cell;
+    const double y = grid.minY + (static_cast<double>(first / columns) + 0.5) * grid.cell;
+    const MeshSeams::OpenEdge* named = &*std::min_element(
+        seams.open.begin(), seams.open.end(), [&](const MeshSeams::OpenEdge& p, const MeshSeams::OpenEdge& q) {
+            return squaredDistanceXY(x, y, p.a, p.b) < squaredDistanceXY(x, y, q.a, q.b);
+        });
+    std::vector<std::tuple<double, double, double>> corners;
+    for (const MeshSeams::OpenEdge& edge : seams.open) {
+        if (edge.loop != named->loop) continue;
+        if (std::pair(!edge.zeroArea, edge.triangle) < std::pair(!named->zeroArea, named->triangle)) named = &edge;
+        for (const V* corner : {&edge.a, &edge.b}) corners.emplace_back(corner->x, corner->y, corner->z);
+    }
+    std::sort(corners.begin(), corners.end());
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    double middleX = 0, middleY = 0;
+    for (const auto& [cx, cy, cz] : corners) {
+        middleX += cx / static_cast<double>(corners.size());
+        middleY += cy / static_cast<double>(corners.size());
+    }
+    std::string place = "nr " + std::to_string(named->triangle + 1);
+    if (name) place = name(named->triangle);
+    if (named->zeroArea)
+        return "Model ma dziurę przy trójkącie o zerowym polu " + place + " (wokół X " + drawingNumber(middleX) + ", Y " +
+               drawingNumber(middleY) + "): frez schodzący z góry wszedłby przez nią do wnętrza bryły (widać tam spód "
+               "trójkąta) — napraw model albo wyeksportuj go ponownie.";
+    return "Model ma dziurę przy trójkącie " + place + " (wokół X " + drawingNumber(middleX) + ", Y " + drawingNumber(middleY) +
+           "): frez schodzący z góry wszedłby przez nią do wnętrza bryły (widać tam spód trójkąta) — napraw model albo "
+           "wyeksportuj go ponownie.";
+}
+
+}  // namespace
+
+double Relief::lowest() const { return z.empty() ? 0 : *std::min_element(z.begin(), z.end()); }
+double Relief::highest() const { return z.empty() ? 0 : *std::max_element(z.begin(), z.end()); }
+
+double Relief::gridCell(double width, double height, int maxCells, double finest) {
+    return std::max(finest, std::sqrt(std::max(width * height, 1e-9) / std::max(maxCells, 1000)));
+}
+
+Relief Relief::fromMesh(std::span<const Tri3> mesh, std::optional<double> requested, int maxCells,
+                        const TriangleName& name) {
+    const STLFile::Bounds box = STLFile::bounds(mesh);
+    const double width = box.max.x - box.min.x, height = box.max.y - box.min.y;
+    if (!(width > 1e-6) || !(height > 1e-6))
+        throw CAMError("Model nie ma wymiaru w X lub Y (widziany z góry jest linią).");
+    QV_ASSERT(std::isfinite(width) && std::isfinite(height) && std::isfinite(box.min.z) && std::isfinite(box.max.z));
+    // Triangles without area seen from above give no height; a mesh of only those would come out as a
+    // flat floor over its whole box.
+    if (std::none_of(mesh.begin(), mesh.end(), [](const Tri3& t) { return std::fabs(twiceTopArea(t)) > 1e-14; }))
+        throw CAMError("Model nie ma powierzchni.");
+
+    const double asked = requested && std::isfinite(*requested) && *requested > 0 ? *requested : 0;
+    double cell = std::max({asked, 0.02, gridCell(width, height, maxCells)});
+    double nx = 0, ny = 0;
+    fitCells(width, height, 1.05 * std::max(maxCells, 1000), cell, nx, ny, ceilCount);
+
+    Relief relief{box.min.x, box.min.y, cell, static_cast<int>(nx), static_cast<int>(ny), {}};
+    Tops tops = meshTops(mesh, relief, nullptr);
+    // The back of a facet on top is the inside of a solid, or the underside of a surface: a closed mesh
+    // seen from its inside is only wound inside out, but through a hole in an open one the cutter would go
+    // down into the solid. Triangles wound against a neighbour do not say which side is inside.
+    if (std::optional<std::size_t> inside = tops.insideSeen()) {
+        const MeshSeams seams = MeshSeams::of(mesh);
+        if (!seams.closed()) {
+            if (std::find(seams.turned.begin(), seams.turned.end(), true) != seams.turned.end()) {
+                tops = meshTops(mesh, relief, &seams.turned);
+                inside = tops.insideSeen();
+            }
+            if (inside) throw CAMError(holeMessage(relief, *inside, seams, name));
+        }
+    }
     const auto lowestZ = static_cast<float>(box.min.z);
-    for (float& h : top)
+    relief.z = std::move(tops.front);
+    for (std::size_t i = 0; i < relief.z.size(); ++i) {
+        float& h = relief.z[i];
+        h = std::max(h, tops.back[i]);
         if (!std::isfinite(h)) h = lowestZ;
-    relief.z = std::move(top);
+    }
     return relief;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,14 +39,22 @@ struct Relief {
     // 1000 counts as 1000.
     static double gridCell(double width, double height, int maxCells, double finest = 0.02);
 
+    // How a refusal names triangle k of a mesh ("w wierszu 16": where it stands in its file).
+    using TriangleName = std::function<std::string(std::size_t k)>;
+
     // The top of a placed mesh over every cell centre, the mesh's lowest z where nothing lies; faces
     // steeper than 60° give instead their highest point within one cell of the centre, so that a wall's
     // top edge between two centres is never lost. The cell is the requested one (when finite and above
     // 0), at least 0.02 mm and at least gridCell; it grows further until the grid has at most
     // 1.05 × maxCells cells. At least 2 × 2 cells. Throws CAMError
     // for a mesh without extent in X or Y, and "Model nie ma powierzchni." for one whose triangles all
-    // have no area seen from above.
-    static Relief fromMesh(std::span<const Tri3> mesh, std::optional<double> cell, int maxCells = defaultMaxCells);
+    // have no area seen from above. A mesh that is not closed (MeshSeams) and shows from above, over a
+    // cell centre, the back of a face (wound facing down, not against its neighbours) is refused: through
+    // a hole the cutter would go down inside the solid. The refusal names a point of that opening and the
+    // triangle beside it (by `name`, else "nr k + 1"). Closed meshes, surfaces seen from their front and
+    // holes that show nothing from above (in a side or the bottom) are taken.
+    static Relief fromMesh(std::span<const Tri3> mesh, std::optional<double> cell, int maxCells = defaultMaxCells,
+                           const TriangleName& name = {});
 
     // A grey picture as heights: the image drawn over black into a grey bitmap of about maxCells cells
     // (transparent parts read as black), white at top and black at top − depth (the reverse with invert),

@@ -66,9 +66,11 @@ Relief buildGrid(const ReliefModel& model) {
 }
 
 Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
-    // A mesh with triangles left out is refused here, so no grid of the program has a hole the cutter
-    // would fall through.
-    std::vector<Tri3> mesh = STLFile::readModel(model.bytes());
+    // A mesh with triangles left out is refused here, and one with a hole the cutter would go down
+    // through by the grid, naming a triangle by its place in the file: no grid of the program lets the
+    // cutter inside the solid.
+    STLFile::Triangles read = STLFile::readModelFacets(model.bytes());
+    std::vector<Tri3> mesh = std::move(read.kept);
     MeshPlacement placement;
     placement.scale = model.checkedNumber("scale", 1);
     if (auto up = model.params.find("up"); up != model.params.end()) {
@@ -90,7 +92,8 @@ Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
     placement.tiltY = model.checkedNumber("tiltY", 0);
     if (!(placement.scale > 0 && placement.scale < 10000))
         model.refuseParameter("scale", outOfRangeMessage("scale", model.params.at("scale"), "0", "10000"));
-    return Relief::fromMesh(placement.apply(std::move(mesh)), cell, ReliefCache::maxCells);
+    return Relief::fromMesh(placement.apply(std::move(mesh)), cell, ReliefCache::maxCells,
+                            [&read](std::size_t k) { return STLFile::facetPlace(read, k); });
 }
 
 Relief buildImage(const ReliefModel& model) {

@@ -50,7 +50,8 @@ public:
     void waitIdle();
 
     // The grid of a model by its kind, without caching. An STL model is read with STLFile::readModel, so
-    // a mesh with triangles that do not read is refused naming them. Throws CAMError: "Współrzędne i wymiary muszą być
+    // a mesh with triangles that do not read is refused naming them, and its grid refuses a mesh with a hole
+    // the cutter would go down through (Relief::fromMesh), naming the triangle's line or record. Throws CAMError: "Współrzędne i wymiary muszą być
     // mniejsze niż 10 000 000 mm." for a stored value of that size, and for a grid whose corners or heights
     // reach it "Umieszczony model z obszarem pracy frezu sięga <axis> <reach> mm. " before that message.
     static Relief build(const ReliefModel& model);

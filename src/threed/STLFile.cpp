@@ -2,6 +2,7 @@
 #include "threed/STLFile.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <initializer_list>
@@ -48,13 +49,22 @@ bool usable(const V& v) {
            std::fabs(v.y) < maxCoordinate && std::fabs(v.z) < maxCoordinate;
 }
 
-// Why a triangle's coordinates cannot be used; none when they can.
-std::optional<std::string> unusable(const Tri3& t) {
-    if (usable(t.a) && usable(t.b) && usable(t.c)) return std::nullopt;
-    for (const V* v : {&t.a, &t.b, &t.c})
-        if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z))
-            return "współrzędna, która nie jest liczbą skończoną";
-    return "współrzędna poza zakresem ±10 000 000 mm";
+// A vertex of a triangle that cannot be used: which (0 to 2) and why.
+struct UnusableCorner {
+    std::size_t corner = 0;
+    std::string reason;
+};
+
+// The first vertex whose coordinates cannot be used, one that is not finite before one out of range; none
+// when all can.
+std::optional<UnusableCorner> unusable(const Tri3& t) {
+    const V* corners[] = {&t.a, &t.b, &t.c};
+    for (std::size_t k = 0; k < 3; ++k)
+        if (!std::isfinite(corners[k]->x) || !std::isfinite(corners[k]->y) || !std::isfinite(corners[k]->z))
+            return UnusableCorner{k, "współrzędna, która nie jest liczbą skończoną"};
+    for (std::size_t k = 0; k < 3; ++k)
+        if (!usable(*corners[k])) return UnusableCorner{k, "współrzędna poza zakresem ±10 000 000 mm"};
+    return std::nullopt;
 }
 
 // Counts a triangle left out, keeping where and why for the first.
@@ -129,7 +139,11 @@ public:
     std::string_view text() const { return word_; }
     std::size_t line() const { return line_; }
     bool beginsLine() const { return beginsLine_; }
+    // Where a fault seen at the word at hand stands: that word's line, or the line of the word passed last
+    // when the word at hand opens a facet or a solid or the file has ended (the fault closes what was read).
+    std::size_t faultLine() const { return done() || opens(word()) ? passedLine_ : line_; }
     void next() {
+        passedLine_ = line_;
         beginsLine_ = at_ == 0;
         for (; at_ < text_.size() && isSeparator(text_[at_]); ++at_)
             if (text_[at_] == '\n' || (text_[at_] == '\r' && (at_ + 1 == text_.size() || text_[at_ + 1] != '\n'))) {
@@ -166,6 +180,7 @@ private:
     std::string_view word_;
     bool beginsLine_ = true;
     std::size_t line_ = 1;
+    std::size_t passedLine_ = 1;
 };
 
 // A word of the file as a refusal quotes it: UTF-8 as it is, other bytes as Latin 1, cut when long.
@@ -173,78 +188,104 @@ std::string fileWord(std::string_view text) {
     return shortText(isValidUtf8(text) ? std::string(text) : latin1ToUtf8(text));
 }
 
-// Why the three numbers of a line ("facet normal" or "vertex") did not read, the word where they stopped
-// being at hand: a keyword or the end of the file came too early, or a word is no number.
-std::string pointFault(const Words& words, bool normal) {
+// A fault of a facet and the line that holds it.
+struct Fault {
+    std::string reason;
+    std::size_t line = 0;
+};
+
+// Why the three numbers of a line ("facet normal" or "vertex", its keyword on `keywordLine`) did not read,
+// the word where they stopped being at hand: a keyword or the end of the file came too early (a fault of
+// the keyword's line), or a word is no number (a fault of that word's line).
+Fault pointFault(const Words& words, bool normal, std::size_t keywordLine) {
     if (words.done() || words.word() != Word::other)
-        return normal ? "mniej niż trzy liczby w wierszu „facet normal”" : "mniej niż trzy liczby w wierszu „vertex”";
-    return "liczba, której nie można odczytać: „" + fileWord(words.text()) + "”";
+        return {normal ? "mniej niż trzy liczby w wierszu „facet normal”" : "mniej niż trzy liczby w wierszu „vertex”",
+                keywordLine};
+    return {"liczba, której nie można odczytać: „" + fileWord(words.text()) + "”", words.line()};
 }
 
 // The word at hand standing where the keyword belongs.
-std::string wordInstead(const Words& words, std::string_view keyword) {
-    return "słowo „" + fileWord(words.text()) + "” zamiast „" + std::string(keyword) + "”";
+Fault wordInstead(const Words& words, std::string_view keyword) {
+    return {"słowo „" + fileWord(words.text()) + "” zamiast „" + std::string(keyword) + "”", words.line()};
 }
 
 // Why the keyword expected next (`keyword`) is not the word at hand: `missing` when the word at hand is one
-// that follows it (`then`), opens a facet or a solid, or the file ends there; else another word stands in
-// its place (wordInstead).
-std::string misplaced(const Words& words, const char* missing, std::string_view keyword, std::initializer_list<Word> then) {
+// that follows it (`then`), opens a facet or a solid, or the file ends there (named at `missingLine`, or
+// where the reader stopped); else another word stands in its place (wordInstead).
+Fault misplaced(const Words& words, const char* missing, std::string_view keyword, std::initializer_list<Word> then,
+                std::optional<std::size_t> missingLine = std::nullopt) {
     if (words.done() || opens(words.word()) || std::find(then.begin(), then.end(), words.word()) != then.end())
-        return missing;
+        return {missing, missingLine.value_or(words.faultLine())};
     return wordInstead(words, keyword);
 }
 
-std::string tooManyNumbers(bool normal) {
-    return normal ? "więcej niż trzy liczby w wierszu „facet normal”" : "więcej niż trzy liczby w wierszu „vertex”";
+// The word at hand: a fourth number on a line of three.
+Fault tooManyNumbers(const Words& words, bool normal) {
+    return {normal ? "więcej niż trzy liczby w wierszu „facet normal”" : "więcej niż trzy liczby w wierszu „vertex”",
+            words.line()};
 }
 
-// A facet as read: its triangle, or why it does not read.
+// A facet as read: its triangle and the line of each vertex, or why it does not read.
 struct Facet {
     std::optional<Tri3> triangle;
-    std::string fault;
+    std::array<std::size_t, 3> vertexLines{};
+    Fault fault;
 };
 
-// One facet after its word "facet": its triangle when the facet is whole ("normal" and three numbers,
-// "outer loop", three vertices of three numbers each, "endloop", "endfacet"), else why not. Either way the
-// facet's words are used up, through its "endfacet" or up to the next word that opens a facet or a
-// solid, so a broken facet lends no vertex to the next one and takes none from it.
-Facet readFacet(Words& words) {
+// One facet after its word "facet" (on `facetLine`): its triangle when the facet is whole ("normal" and
+// three numbers, "outer loop", three vertices of three numbers each, "endloop", "endfacet"), else why not
+// and where. Either way the facet's words are used up, through its "endfacet" or up to the next word that
+// opens a facet or a solid, so a broken facet lends no vertex to the next one and takes none from it.
+Facet readFacet(Words& words, std::size_t facetLine) {
     Facet facet;
+    Fault& fault = facet.fault;
+    const auto failed = [&] { return !fault.reason.empty(); };
     if (!words.take(Word::normal)) {
-        facet.fault = words.numberFollows() ? "brak „normal”" : misplaced(words, "brak „normal”", "normal", {Word::outer});
+        // "normal" belongs on the facet's own line.
+        fault = words.numberFollows() ? Fault{"brak „normal”", facetLine}
+                                      : misplaced(words, "brak „normal”", "normal", {Word::outer}, facetLine);
     } else if (!words.point()) {
-        facet.fault = pointFault(words, true);
+        fault = pointFault(words, true, facetLine);
     } else if (words.numberFollows()) {
-        facet.fault = tooManyNumbers(true);
+        fault = tooManyNumbers(words, true);
     } else if (!words.take(Word::outer)) {
-        facet.fault = misplaced(words, "brak „outer loop”", "outer", {Word::vertex});
+        fault = misplaced(words, "brak „outer loop”", "outer", {Word::vertex});
     } else if (!words.take(Word::loop)) {
-        facet.fault = misplaced(words, "brak „outer loop”", "loop", {Word::vertex});
+        fault = misplaced(words, "brak „outer loop”", "loop", {Word::vertex});
     } else {
         V corners[3];
-        size_t count = 0;
-        while (facet.fault.empty() && words.take(Word::vertex)) {
+        std::size_t count = 0;
+        std::size_t extraLine = 0;  // the fourth "vertex"
+        while (!failed() && words.word() == Word::vertex) {
+            const std::size_t vertexLine = words.line();
+            words.next();
             const std::optional<V> corner = words.point();
-            if (!corner) facet.fault = pointFault(words, false);
-            else if (count < 3) corners[count] = *corner;
+            if (!corner) {
+                fault = pointFault(words, false, vertexLine);
+            } else if (count < 3) {
+                corners[count] = *corner;
+                facet.vertexLines[count] = vertexLine;
+            } else if (count == 3) {
+                extraLine = vertexLine;
+            }
             ++count;
         }
-        if (facet.fault.empty()) {
+        if (!failed()) {
             // Fewer vertices with a word other than the loop's end after them: that word stands where a
             // vertex belongs.
             const bool loopEnds = words.done() || opens(words.word()) || words.word() == Word::endloop ||
                                   words.word() == Word::endfacet;
             if (words.numberFollows()) {
-                facet.fault = tooManyNumbers(false);
+                fault = tooManyNumbers(words, false);
             } else if (count < 3 && !loopEnds) {
-                facet.fault = wordInstead(words, "vertex");
+                fault = wordInstead(words, "vertex");
             } else if (count != 3) {
-                facet.fault = "liczba wierzchołków " + std::to_string(count) + " zamiast 3";
+                fault = {"liczba wierzchołków " + std::to_string(count) + " zamiast 3",
+                         count > 3 ? extraLine : words.faultLine()};
             } else if (!words.take(Word::endloop)) {
-                facet.fault = misplaced(words, "brak „endloop”", "endloop", {Word::endfacet});
+                fault = misplaced(words, "brak „endloop”", "endloop", {Word::endfacet});
             } else if (!words.take(Word::endfacet)) {
-                facet.fault = misplaced(words, "brak „endfacet”", "endfacet", {});
+                fault = misplaced(words, "brak „endfacet”", "endfacet", {});
             } else {
                 facet.triangle = Tri3{corners[0], corners[1], corners[2]};
                 return facet;
@@ -259,20 +300,23 @@ Facet readFacet(Words& words) {
     return facet;
 }
 
-// Whether the "facet" word at hand begins a facet that reads whole, its "normal" on the same line: only
-// such a facet ends a solid's name before the end of its line (a file written on one line).
-bool wholeFacetFollows(const Words& words) {
+// Whether the "facet" word at hand, on a solid's name line, begins a facet: a "vertex" follows before the
+// facet ends (its "endfacet" or the next word that opens a facet or a solid). A name may hold the other
+// keywords, "facet" among them; a facet with a vertex, whole or broken, is read as a facet, so that no
+// triangle's data is taken for a name.
+bool facetFollows(const Words& words) {
     Words ahead = words;
-    ahead.next();
-    if (ahead.done() || ahead.beginsLine() || ahead.word() != Word::normal) return false;
-    return readFacet(ahead).triangle.has_value();
+    for (ahead.next(); !ahead.done() && !opens(ahead.word()); ahead.next()) {
+        if (ahead.word() == Word::vertex) return true;
+        if (ahead.word() == Word::endfacet) return false;
+    }
+    return false;
 }
 
 // Passes a solid's name after its "solid" or "endsolid": free text to the end of its line, whatever words
-// it holds, up to a whole facet written on the same line.
+// it holds, up to a facet that begins on the same line.
 void skipName(Words& words) {
-    while (!words.done() && !words.beginsLine() && !(words.word() == Word::facet && wholeFacetFollows(words)))
-        words.next();
+    while (!words.done() && !words.beginsLine() && !(words.word() == Word::facet && facetFollows(words))) words.next();
 }
 
 // The facets of a text file; refuses a file that is not one and a file cut off, and leaves the other
@@ -293,10 +337,15 @@ Triangles parseText(std::string_view text) {
             skipName(words);
             closed = word == Word::endsolid;
         } else if (word == Word::facet) {
-            Facet facet = readFacet(words);
-            if (!facet.triangle) leaveOut(triangles, line, 0, std::move(facet.fault));
-            else if (std::optional<std::string> fault = unusable(*facet.triangle)) leaveOut(triangles, line, 0, std::move(*fault));
-            else triangles.kept.push_back(*facet.triangle);
+            Facet facet = readFacet(words, line);
+            if (!facet.triangle) {
+                leaveOut(triangles, facet.fault.line, 0, std::move(facet.fault.reason));
+            } else if (std::optional<UnusableCorner> corner = unusable(*facet.triangle)) {
+                leaveOut(triangles, facet.vertexLines[corner->corner], 0, std::move(corner->reason));
+            } else {
+                triangles.kept.push_back(*facet.triangle);
+                triangles.facetLines.push_back(line);
+            }
             closed = false;
         } else {
             // Words outside the facets up to the next facet or solid: the rest of a facet whose "facet" line
@@ -332,8 +381,8 @@ Triangles parseBinary(std::string_view data, std::uint64_t n, const RunControl& 
     Triangles triangles;
     size_t kept = 0;
     for (size_t k = 0; k < read.size(); ++k) {
-        if (std::optional<std::string> fault = unusable(read[k])) {
-            leaveOut(triangles, 0, k + 1, std::move(*fault));
+        if (std::optional<UnusableCorner> corner = unusable(read[k])) {
+            leaveOut(triangles, 0, k + 1, std::move(corner->reason));
             continue;
         }
         if (kept != k) read[kept] = read[k];
@@ -350,22 +399,26 @@ Triangles scan(std::string_view data, const RunControl& run) {
         const std::uint64_t n = readU32(data.data() + 80);
         const std::uint64_t expected = 84 + 50 * n;
         if (n != 0 && data.size() == expected) return parseBinary(data, n, run);
-        // A count up to maxTriangles has a last byte of 0 or 1, which no text holds: a binary file, whatever
-        // its header says, whose size is not the one its count gives.
-        if (n <= maxTriangles) {
+        // A count up to maxTriangles has a last byte of 0 or 1, which no text holds, and a file with any
+        // byte no text holds is no text either: a binary file, whatever its header says, whose size is not
+        // the one its count gives. Its records, whole, say that the count is wrong; records that do not
+        // come out whole under a count beyond what a file may hold say that it is no STL file at all.
+        const bool text = std::all_of(data.begin(), data.end(), textByte);
+        if (n <= maxTriangles || !text) {
             if (data.size() == expected) return {};
+            const std::string count = std::to_string(n), needed = std::to_string(expected), size = std::to_string(data.size());
+            if (n > maxTriangles && (data.size() - 84) % 50 != 0)
+                throw CAMError("To nie jest poprawny plik STL (binarny ani tekstowy): liczba trójkątów w nagłówku: " + count +
+                               " (" + needed + " B) nie zgadza się z rozmiarem pliku: " + size + " B.");
             if (data.size() < expected)
-                throw CAMError("Plik STL kończy się przedwcześnie: liczba trójkątów w nagłówku: " + std::to_string(n) + " (" +
-                               std::to_string(expected) + " B), rozmiar pliku: " + std::to_string(data.size()) + " B.");
-            throw CAMError("Plik STL jest dłuższy, niż podaje nagłówek: liczba trójkątów w nagłówku: " + std::to_string(n) +
-                           " (" + std::to_string(expected) + " B), rozmiar pliku: " + std::to_string(data.size()) + " B.");
+                throw CAMError("Plik STL kończy się przedwcześnie: liczba trójkątów w nagłówku: " + count + " (" + needed +
+                               " B), rozmiar pliku: " + size + " B.");
+            throw CAMError("Plik STL jest dłuższy, niż podaje nagłówek: liczba trójkątów w nagłówku: " + count + " (" +
+                           needed + " B), rozmiar pliku: " + size + " B.");
         }
-    }
-    if (!std::all_of(data.begin(), data.end(), textByte)) {
-        if (data.size() < 84)
-            throw CAMError("Plik STL kończy się przedwcześnie: rozmiar pliku: " + std::to_string(data.size()) +
-                           " B, mniej niż 84 B nagłówka.");
-        throw CAMError(kNotSTL);
+    } else if (!std::all_of(data.begin(), data.end(), textByte)) {
+        throw CAMError("Plik STL kończy się przedwcześnie: rozmiar pliku: " + std::to_string(data.size()) +
+                       " B, mniej niż 84 B nagłówka.");
     }
     return parseText(data);
 }
@@ -383,11 +436,21 @@ Triangles read(std::string_view data, const RunControl& run) {
 
 std::vector<Tri3> parse(std::string_view data, const RunControl& run) { return read(data, run).kept; }
 
-std::vector<Tri3> readModel(std::string_view data, const RunControl& run) {
+Triangles readModelFacets(std::string_view data, const RunControl& run) {
     Triangles triangles = scan(data, run);
     if (triangles.dropped > 0) throw CAMError(leftOutMessage(triangles));
     if (triangles.kept.empty()) throw CAMError(kNoTriangles);
-    return std::move(triangles.kept);
+    return triangles;
+}
+
+std::vector<Tri3> readModel(std::string_view data, const RunControl& run) {
+    return std::move(readModelFacets(data, run).kept);
+}
+
+std::string facetPlace(const Triangles& triangles, std::size_t k) {
+    QV_ASSERT(triangles.dropped == 0);
+    if (!triangles.facetLines.empty()) return "w wierszu " + std::to_string(triangles.facetLines.at(k));
+    return "nr " + std::to_string(k + 1) + " od bajtu " + std::to_string(84 + 50 * k);
 }
 
 std::string leftOutMessage(const Triangles& triangles) {

@@ -10,6 +10,7 @@ list(APPEND CORE_SOURCES
   threed/Machining3DQuality.cpp
   threed/Machining3DSettings.cpp
   threed/MeshPlacement.cpp
+  threed/MeshSeams.cpp
   threed/ModelPrograms.cpp
   threed/Models3D.cpp
   threed/PartHeightmap.cpp

@@ -84,7 +84,7 @@ TEST(ModelImport, STLWithTrianglesLeftOutIsRefusedBeforeItsForm) {
     EXPECT_EQ(thrownMessage([&] { readSTLSource(folder / "binarny.stl"); }),
               binaryRefusal(2, 13, "współrzędna, która nie jest liczbą skończoną"));
     EXPECT_EQ(thrownMessage([&] { readSTLSource(folder / "tekst.stl"); }),
-              textRefusal(2, 9, "współrzędna, która nie jest liczbą skończoną"));
+              textRefusal(2, 11, "współrzędna, która nie jest liczbą skończoną"));
     // A clean mesh reads whole.
     writeAll(folder / "kostka.stl", kBoxSTL);
     EXPECT_EQ(readSTLSource(folder / "kostka.stl").triangles, 12u);

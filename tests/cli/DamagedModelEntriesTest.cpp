@@ -1,7 +1,8 @@
 // Every way a 3D model enters the program, is stored, shown or machined refuses a mesh with triangles
-// left out, naming them: the reader, the import and the opened file, a stored model record, --machine-3d,
-// --export-3d and --audit-cam of a project that holds one, a script's machining3d, the 3D machining window
-// and the part window. No program is ever written for such a model.
+// left out, naming them, and a mesh with a hole a cutter coming down would go through, naming where: the
+// reader, the import and the opened file, a stored model record, --machine-3d, --export-3d and --audit-cam
+// of a project that holds one, a script's machining3d, the 3D machining window and the part window. No
+// program is ever written for such a model.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TestSupport.h"
@@ -51,96 +53,116 @@ Project projectHolding(const std::string& bytes) {
     return project;
 }
 
-// What an entry says of the model: its refusal; empty when it took the model. Each entry checks itself that
-// nothing was written or stored.
-using Entry = std::function<std::string(const DamagedSolid&, const fs::path& folder)>;
+// Where a model is refused: by the reader (before any form), by its grid (the mesh placed on the stock:
+// after the placement form) or nowhere.
+enum class Refused { byReader, byGrid, never };
+
+Refused refusedBy(const DamagedSolid& solid) { return solid.byGrid ? Refused::byGrid : Refused::byReader; }
+
+// What an entry says of the model's bytes: its refusal; empty when it took the model. Each entry checks
+// itself that nothing was written or stored for a refused model, and that a model it took was stored or
+// machined.
+using Entry = std::function<std::string(const std::string& bytes, Refused, const fs::path& folder)>;
+
+// The one alert of a fixture, or nothing.
+std::string onlyAlert(const SessionFixture& f) { return f.alertTexts().size() == 1 ? f.alertTexts().front() : std::string(); }
 
 const std::vector<std::pair<const char*, Entry>>& entries() {
     static const std::vector<std::pair<const char*, Entry>> all = {
-        {"the reader", [](const DamagedSolid& solid, const fs::path&) {
-             return thrownMessage([&] { STLFile::readModel(solid.bytes); });
+        {"the reader", [](const std::string& bytes, Refused, const fs::path&) {
+             return thrownMessage([&] { STLFile::readModel(bytes); });
          }},
-        {"the import command", [](const DamagedSolid& solid, const fs::path&) {
+        {"the import command", [](const std::string& bytes, Refused refused, const fs::path&) {
              SessionFixture f;
              f.openBlank();
-             writeAll(f.folder / "cube.stl", solid.bytes);
+             writeAll(f.folder / "cube.stl", bytes);
+             f.platform.dialogs.answers.push_back(ModelDialogAnswer{});  // the placement form as it comes
              const std::string before = f.session.project()->data();
-             EXPECT_FALSE(importSTL(f.session, f.folder / "cube.stl").has_value());
-             EXPECT_TRUE(f.platform.dialogs.shown.empty());  // no placement form
-             EXPECT_EQ(f.session.project()->data(), before);
-             return f.alertTexts().size() == 1 ? f.alertTexts().front() : std::string();
+             EXPECT_EQ(importSTL(f.session, f.folder / "cube.stl").has_value(), refused == Refused::never);
+             EXPECT_EQ(f.platform.dialogs.shown.size(), refused == Refused::byReader ? 0u : 1u);  // no form for a file that does not read
+             EXPECT_EQ(f.session.project()->data() == before, refused != Refused::never);
+             return onlyAlert(f);
          }},
-        {"the window's import on a worker", [](const DamagedSolid& solid, const fs::path&) {
+        {"the window's import on a worker", [](const std::string& bytes, Refused refused, const fs::path&) {
              SessionFixture f;
              f.openBlank();
-             writeAll(f.folder / "cube.stl", solid.bytes);
+             writeAll(f.folder / "cube.stl", bytes);
+             f.platform.dialogs.answers.push_back(ModelDialogAnswer{});
              ModelImports imports(f.session);
              imports.read(f.folder / "cube.stl");
              imports.waitForWorker();
-             f.platform.mainThread.drain();
-             EXPECT_TRUE(f.platform.dialogs.shown.empty());
-             EXPECT_TRUE(models3D(*f.session.project()).empty());
-             return f.alertTexts().size() == 1 ? f.alertTexts().front() : std::string();
+             f.platform.mainThread.drain();  // the form, then the grid built on the worker
+             imports.waitForWorker();
+             f.platform.mainThread.drain();  // the edit
+             EXPECT_EQ(f.platform.dialogs.shown.size(), refused == Refused::byReader ? 0u : 1u);
+             EXPECT_EQ(models3D(*f.session.project()).size(), refused == Refused::never ? 1u : 0u);
+             return onlyAlert(f);
          }},
-        {"opening the file", [](const DamagedSolid& solid, const fs::path&) {
+        {"opening the file", [](const std::string& bytes, Refused refused, const fs::path&) {
              SessionFixture f;
              f.openBlank();
              const std::string before = f.session.project()->data();
-             const std::string refusal = thrownMessage([&] { f.openFile("cube.stl", solid.bytes); });
-             EXPECT_EQ(f.session.project()->data(), before);
-             return refusal;
+             f.platform.dialogs.answers.push_back(ModelDialogAnswer{});
+             const std::string refusal = thrownMessage([&] { f.openFile("cube.stl", bytes); });
+             if (refused == Refused::byReader) {
+                 EXPECT_EQ(f.session.project()->data(), before);
+                 return refusal;
+             }
+             EXPECT_EQ(refusal, "");
+             f.platform.mainThread.drain();  // the import the opened file starts
+             EXPECT_EQ(models3D(*f.session.project()).size(), refused == Refused::never ? 1u : 0u);
+             return onlyAlert(f);
          }},
-        {"a stored model record", [](const DamagedSolid& solid, const fs::path&) {
+        {"a stored model record", [](const std::string& bytes, Refused refused, const fs::path&) {
              ReliefCache reliefs;
              Project project = Project::blank();
              const std::string before = project.data();
-             const std::string refusal =
-                 thrownMessage([&] { addModel3D(project, reliefs, "stl", "cube", solid.bytes, stlParams()); });
-             EXPECT_EQ(project.data(), before);
+             const std::string refusal = thrownMessage([&] { addModel3D(project, reliefs, "stl", "cube", bytes, stlParams()); });
+             EXPECT_EQ(project.data() == before, refused != Refused::never);
              return refusal;
          }},
-        {"--machine-3d", [](const DamagedSolid& solid, const fs::path& folder) {
-             writeAll(folder / "cube.stl", solid.bytes);
+        {"--machine-3d", [](const std::string& bytes, Refused refused, const fs::path& folder) {
+             writeAll(folder / "cube.stl", bytes);
              std::ostringstream output;
              ReliefCache reliefs;
              const std::string refusal = thrownMessage(
                  [&] { runMachine3D(folder / "cube.stl", folder / "out", false, reliefs, sampleTools(), output); });
-             EXPECT_EQ(output.str(), "");
-             EXPECT_FALSE(fs::exists(folder / "out.nc"));
-             EXPECT_FALSE(fs::exists(folder / "out.cb"));
+             EXPECT_EQ(output.str().empty(), refused != Refused::never);
+             EXPECT_EQ(fs::exists(folder / "out.nc"), refused == Refused::never);
+             EXPECT_EQ(fs::exists(folder / "out.cb"), refused == Refused::never);
              return refusal;
          }},
-        {"--export-3d", [](const DamagedSolid& solid, const fs::path& folder) {
-             projectHolding(solid.bytes).save(folder / "cube.cb");
+        {"--export-3d", [](const std::string& bytes, Refused refused, const fs::path& folder) {
+             projectHolding(bytes).save(folder / "cube.cb");
              std::ostringstream output;
              ReliefCache reliefs;
              const std::string refusal = thrownMessage([&] { runExport3D(folder / "cube.cb", folder / "cube.nc", reliefs, sampleTools(), output); });
-             EXPECT_EQ(output.str(), "");
-             EXPECT_FALSE(fs::exists(folder / "cube.nc"));
+             EXPECT_EQ(output.str().empty(), refused != Refused::never);
+             EXPECT_EQ(fs::exists(folder / "cube.nc"), refused == Refused::never);
              return refusal;
          }},
-        {"--audit-cam", [](const DamagedSolid& solid, const fs::path&) {
-             Project project = projectHolding(solid.bytes);
+        {"--audit-cam", [](const std::string& bytes, Refused refused, const fs::path&) {
+             Project project = projectHolding(bytes);
              ReliefCache reliefs;
              std::ostringstream output;
              auditProject(project, CAMRunContext::capture(sampleTools()), reliefs, output);
              const std::string text = output.str();
              const std::string block = "BLOKADA | cube | ";
-             EXPECT_EQ(text.find("OK | cube"), std::string::npos) << text;
+             EXPECT_EQ(text.find("OK | cube") == std::string::npos, refused != Refused::never) << text;
              const std::size_t at = text.find(block);
              return at == std::string::npos ? std::string() : text.substr(at + block.size(), text.find('\n', at) - at - block.size());
          }},
-        {"a script's machining3d", [](const DamagedSolid& solid, const fs::path&) {
-             Project project = projectHolding(solid.bytes);
+        {"a script's machining3d", [](const std::string& bytes, Refused refused, const fs::path&) {
+             Project project = projectHolding(bytes);
              const ScriptRun run = runScript("machining3d(1, { finishStepOver: 0.5 });", project);
-             EXPECT_TRUE(machining3DComments(project, 1).empty());  // no settings kept for it
+             EXPECT_EQ(machining3DComments(project, 1).empty(), refused != Refused::never);  // settings kept only when machined
              const std::string error = run.error.value_or("");
              const std::string thrown = "Linia 1: Error: ";  // where the script stopped
              return error.starts_with(thrown) ? error.substr(thrown.size()) : error;
          }},
-        {"the 3D machining window", [](const DamagedSolid& solid, const fs::path&) {
+        {"the 3D machining window", [](const std::string& bytes, Refused refused, const fs::path&) {
              SessionFixture f;
-             f.session.setProject(std::make_unique<Project>(projectHolding(solid.bytes)));
+             f.session.setProject(std::make_unique<Project>(projectHolding(bytes)));
              f.session.update();
              ReliefCache reliefs;
              ToolLibrary tools{f.folder / "narzedzia.json"};
@@ -153,13 +175,13 @@ const std::vector<std::pair<const char*, Entry>>& entries() {
              controller.form.thickness = "40";
              controller.generate();
              EXPECT_TRUE(settleWorkers(pool, f.platform.mainThread, &reliefs));
-             EXPECT_TRUE(toolpaths.empty());
+             EXPECT_EQ(toolpaths.empty(), refused != Refused::never);
              const std::string warning = "\u26A0\uFE0E ";
              const std::string& info = controller.info();
              return info.starts_with(warning) ? info.substr(warning.size()) : std::string();
          }},
-        {"the part window", [](const DamagedSolid& solid, const fs::path&) {
-             Project project = projectHolding(solid.bytes);
+        {"the part window", [](const std::string& bytes, Refused, const fs::path&) {
+             Project project = projectHolding(bytes);
              ReliefCache reliefs;
              return thrownMessage([&] { partHeightmap(project, reliefs, unsetStockThickness, 20000); });
          }},
@@ -167,56 +189,82 @@ const std::vector<std::pair<const char*, Entry>>& entries() {
     return all;
 }
 
-// The refusal each entry gives: the reader's, with the model's name where a project names its models,
-// and the call's name in a script.
-std::string expectedRefusal(const std::string& entry, const std::string& refusal) {
-    if (entry == "--export-3d" || entry == "the part window") return "Model 3D „cube”: " + refusal;
-    if (entry == "a script's machining3d") return "machining3d: argument „id” = 1 — " + refusal;
-    return refusal;
+// The refusal each entry gives: the model's, with the model's name where a project names its models, and
+// the call's name in a script; the reader alone takes a mesh whose grid refuses it.
+std::string expectedRefusal(const std::string& entry, const DamagedSolid& solid) {
+    if (entry == "the reader" && solid.byGrid) return "";
+    if (entry == "--export-3d" || entry == "the part window") return "Model 3D „cube”: " + solid.refusal;
+    if (entry == "a script's machining3d") return "machining3d: argument „id” = 1 — " + solid.refusal;
+    return solid.refusal;
 }
 
-TEST(DamagedModels, EveryEntryRefusesAMeshWithTrianglesLeftOut) {
-    const std::vector<DamagedSolid> solids = damagedSolids();
-    ASSERT_EQ(solids.size(), 3u * 7u + 2u);
+// Every damage at every place a facet begins, and every hole a cutter coming down would go through, is
+// refused by every entry.
+TEST(DamagedModels, EveryEntryRefusesAMeshWithTrianglesLeftOutOrAHole) {
+    std::vector<DamagedSolid> solids = damagedSolids();
+    ASSERT_EQ(solids.size(), 6u * 7u + 3u * 3u + 2u);
+    const std::vector<DamagedSolid> holed = holedSolids();
+    solids.insert(solids.end(), holed.begin(), holed.end());
     for (const auto& [entry, refusalOf] : entries())
         for (const DamagedSolid& solid : solids) {
             SCOPED_TRACE(std::string(entry) + ": " + solid.what);
             TempFolder folder;
-            EXPECT_EQ(refusalOf(solid, folder.path()), expectedRefusal(entry, solid.refusal));
+            EXPECT_EQ(refusalOf(solid.bytes, refusedBy(solid), folder.path()), expectedRefusal(entry, solid));
         }
 }
 
-// The same entries take a closed solid whole and an open surface (a relief exported without walls or
-// bottom): only triangles that do not read are refused.
+// The same entries take a closed solid whole, an open surface (a relief exported without walls or
+// bottom) and the step with a facet without area where no cutter coming down sees a hole, or with an
+// extra one: only triangles that do not read and holes the cutter would go through are refused. A facet
+// without area changes nothing the cutter meets: the grid of each, which every entry machines, is the
+// clean step's, and so is the program.
 TEST(DamagedModels, UndamagedSolidsAndOpenSurfacesAreTaken) {
     std::vector<Tri3> roof;  // an open surface: a shallow pyramid over 20 × 20 mm, no walls, no bottom
     const V apex(10, 10, 3);
     const V corners[] = {V(0, 0, 0), V(20, 0, 0), V(20, 20, 0), V(0, 20, 0)};
     for (int k = 0; k < 4; ++k) roof.push_back({corners[k], corners[(k + 1) % 4], apex});
-    const std::pair<std::string, std::size_t> models[] = {{STLFile::binary(closedCube()), 12},
-                                                          {asciiSolid(facetLines(closedCube())), 12},
-                                                          {asciiSolid(facetLines(roof)), 4}};
-    for (const auto& [bytes, triangles] : models) {
-        SCOPED_TRACE(triangles);
-        EXPECT_EQ(STLFile::readModel(bytes).size(), triangles);
+    const std::vector<std::pair<std::string, std::string>> whole = solidsTakenWhole();
+    ASSERT_EQ(whole.size(), 12u);
+    const std::string clean = STLFile::binary(step());
+    const std::pair<std::string, std::string> models[] = {
+        {"binary step", clean}, {"roof", asciiSolid(facetLines(roof))}, whole[2], whole[11]};
+    // --machine-3d grids every model as finely as its cells allow: run below for two of them.
+    for (const auto& [entry, refusalOf] : entries())
+        for (const auto& [what, bytes] : models) {
+            if (std::string_view(entry) == "--machine-3d") continue;
+            SCOPED_TRACE(std::string(entry) + ": " + what);
+            TempFolder folder;
+            EXPECT_EQ(refusalOf(bytes, Refused::never, folder.path()), "");
+        }
+    for (const std::string& bytes : {asciiSolid(facetLines(roof)), whole[0].second}) {
+        TempFolder folder;
+        std::ostringstream output;
         ReliefCache reliefs;
-        Project project = projectHolding(bytes);
-        EXPECT_NO_THROW(reliefs.relief(models3D(project).at(0)));
-        EXPECT_NO_THROW(partHeightmap(project, reliefs, unsetStockThickness, 20000));
+        writeAll(folder / "model.stl", bytes);
+        EXPECT_EQ(runMachine3D(folder / "model.stl", folder / "out", false, reliefs, sampleTools(), output), 0);
+        EXPECT_TRUE(fs::exists(folder / "out.nc"));
     }
-    // The open surface machined: a project holding it passes the audit, and as a file given on the command
-    // line it is machined headless. (A closed cube seen from above is flat: it needs no roughing.)
-    ReliefCache reliefs;
-    Project project = projectHolding(asciiSolid(facetLines(roof)));
-    std::ostringstream audit;
-    auditProject(project, CAMRunContext::capture(sampleTools()), reliefs, audit);
-    EXPECT_NE(audit.str().find("OK | cube | "), std::string::npos) << audit.str();
-    EXPECT_EQ(audit.str().find("BLOKADA"), std::string::npos) << audit.str();
-    TempFolder folder;
-    writeAll(folder / "roof.stl", asciiSolid(facetLines(roof)));
-    std::ostringstream output;
-    EXPECT_EQ(runMachine3D(folder / "roof.stl", folder / "out", false, reliefs, sampleTools(), output), 0);
-    EXPECT_TRUE(fs::exists(folder / "out.nc"));
+    const auto grid = [](const std::string& bytes) {
+        return ReliefCache::build(
+                   ReliefModel::make(1, "stl", "cube", stlParams({{"cell", "0.5"}}), std::make_shared<const std::string>(bytes)))
+            .z;
+    };
+    for (const auto& [what, bytes] : whole) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(grid(bytes), grid(clean));
+    }
+    // The program --export-3d writes of a project holding one.
+    const auto program = [](const std::string& bytes) {
+        TempFolder folder;
+        projectHolding(bytes).save(folder / "cube.cb");
+        ReliefCache reliefs;
+        std::ostringstream output;
+        EXPECT_EQ(runExport3D(folder / "cube.cb", folder / "cube.nc", reliefs, sampleTools(), output), 0);
+        return readAll(folder / "cube.nc");
+    };
+    const std::string cleanProgram = program(clean);
+    EXPECT_NE(cleanProgram.find("G1"), std::string::npos);
+    EXPECT_EQ(program(whole[4].second), cleanProgram);
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST(Machine3D, RefusesAModelWithTrianglesLeftOut) {
     };
     const Case cases[] = {
         {"binary.stl", binary, test::binaryRefusal(1, 25, "współrzędna, która nie jest liczbą skończoną")},
-        {"text.stl", text + "endsolid step\n", test::textRefusal(1, 37, "liczba wierzchołków 2 zamiast 3")},
+        {"text.stl", text + "endsolid step\n", test::textRefusal(1, 41, "liczba wierzchołków 2 zamiast 3")},
         {"cut.stl", cut, "Plik STL kończy się przedwcześnie: brak „endsolid” na końcu."},
         {"short.stl", binary.substr(0, binary.size() - 50),
          "Plik STL kończy się przedwcześnie: liczba trójkątów w nagłówku: 25 (1334 B), rozmiar pliku: 1284 B."},
@@ -193,15 +193,17 @@ TEST(Machine3D, AModelPastTheCoordinateLimitSaysHowFarItReaches) {
 }
 
 // Models the job cannot take: a 10 × 8 × 3 mm box with one corner raised to 7802 mm (the stock under it
-// would be 7.8 m thick), and one with a corner moved to Y −524,288 mm (a grid of 5 × 261,615 cells whose
-// finishing rows alone give over 2,000,000 moves). Every headless entry refuses each before any pass
+// would be 7.8 m thick), and one with a corner moved to Y −524,288 mm in every facet that holds it, so the
+// box stays closed (a grid of 5 × 261,615 cells whose finishing rows alone give over 2,000,000 moves). Every headless entry refuses each before any pass
 // runs: --machine-3d writes nothing and prints no program, --export-3d writes nothing, and the export
 // check and the audit name the model with the reason, having reported no progress.
 TEST(Machine3D, AModelTheJobCannotTakeIsRefusedByEveryEntryBeforeAnyPass) {
     test::TempFolder dir;
     std::vector<Tri3> deep = test::box(V(0, 0, 0), V(10, 8, 3)), far = deep;
     deep[0].a.z = 7802;
-    far[0].a.y = -524287.9;
+    for (Tri3& t : far)
+        for (V* corner : {&t.a, &t.b, &t.c})
+            if (*corner == V(0, 0, 0)) corner->y = -524287.9;
     const struct {
         const char* name;
         std::vector<Tri3> mesh;

@@ -1,11 +1,12 @@
 // The 3D imports from the main window's file menu on the offscreen platform: both items enabled, an STL
 // file read behind the progress line, its form answered, and the new model shown in the 3D machining
-// window; a picture relief likewise.
+// window; a picture relief likewise; a model with a hole refused after its form.
 #include <QAction>
 #include <QImage>
 #include <QTest>
 
 #include <chrono>
+#include <functional>
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
@@ -13,6 +14,7 @@
 #include "document/Xml.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "shell/AppController.h"
+#include "threed/DamagedSolids.h"
 #include "threed/Models3D.h"
 #include "threed/STLFile.h"
 #include "threed/ThreeDTestSupport.h"
@@ -21,15 +23,20 @@ namespace qv::test {
 
 namespace {
 
-// Runs the main thread's queue until the project holds `models` models; false after 30 s without.
-bool settle(HeadlessPlatform& platform, DocumentSession& session, size_t models) {
+// Runs the main thread's queue until `done`; false after 30 s without.
+bool settleUntil(HeadlessPlatform& platform, const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (models3D(*session.project()).size() < models) {
+    while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
         platform.mainThread.waitForQueued(1, std::chrono::milliseconds(50));
         platform.mainThread.drain();
     }
     return true;
+}
+
+// Runs the main thread's queue until the project holds `models` models; false after 30 s without.
+bool settle(HeadlessPlatform& platform, DocumentSession& session, size_t models) {
+    return settleUntil(platform, [&] { return models3D(*session.project()).size() >= models; });
 }
 
 }  // namespace
@@ -81,6 +88,33 @@ private slots:
         QCOMPARE(session.history().undoName(), std::string("Import STL"));
         QCOMPARE(platform.dialogs.shown.size(), size_t{3});
         controller.machining3D()->close();
+    }
+
+    // A cube with a hole in its top, through the file menu's import and opened as a document: the form,
+    // then the refusal naming the hole, and no model.
+    void menuImportAndOpeningRefuseAModelWithAHole() {
+        TempFolder folder;
+        HeadlessPlatform platform;
+        AppController controller{platform.services()};
+        controller.start({"quorvane"});
+        DocumentSession& session = controller.session();
+        const DamagedSolid holed = holedSolids().front();
+        writeAll(folder / "Kostka.stl", holed.bytes);
+        platform.panels.openAnswers.push_back(folder / "Kostka.stl");
+        platform.dialogs.answers.push_back(ModelDialogAnswer{});
+        controller.action(QStringLiteral("Plik"), QStringLiteral("Importuj model 3D (STL)…"))->trigger();
+        QVERIFY(settleUntil(platform, [&] { return !platform.alerts.shown.empty(); }));
+        QCOMPARE(platform.alerts.shown.back().informative, holed.refusal);
+        QCOMPARE(platform.dialogs.shown, (std::vector<std::string>{"Import STL: Kostka.stl"}));
+        QVERIFY(models3D(*session.project()).empty());
+
+        platform.dialogs.answers.push_back(ModelDialogAnswer{});
+        session.load(folder / "Kostka.stl");
+        QCOMPARE(attr(session.project()->root(), "Name"), std::optional<std::string>("Kostka"));
+        QVERIFY(settleUntil(platform, [&] { return platform.alerts.shown.size() == 2; }));
+        QCOMPARE(platform.alerts.shown.back().informative, holed.refusal);
+        QCOMPARE(platform.dialogs.shown.size(), size_t{2});
+        QVERIFY(models3D(*session.project()).empty());
     }
 };
 

@@ -13,6 +13,7 @@
 
 #include "TestSupport.h"
 #include "threed/AuditMeshes.h"
+#include "threed/DamagedSolids.h"
 #include "threed/DropCutter.h"
 #include "threed/MeshPlacement.h"
 #include "threed/STLFile.h"
@@ -155,6 +156,67 @@ TEST(ReliefFromMesh, BallBesideAWallStaysOutsideItsTopEdge) {
             EXPECT_GE(std::hypot(x - wall, centreZ), r - 1e-6) << "wall at " << wall << ", axis at " << x;
         }
     }
+}
+
+// A mesh that is not closed and shows from above the back of a face: through a hole the cutter coming down
+// would go inside the solid. Refused naming the triangle beside the hole and the hole's middle, whatever
+// the cell; closed meshes (inside out, a facet turned), surfaces seen from their front (a facet turned
+// among them) and holes no cutter coming down sees are taken, each as the closed solid would be.
+TEST(ReliefFromMesh, AHoleTheCutterWouldGoDownThroughIsRefused) {
+    const std::vector<Tri3> cube = test::closedCube();
+    const auto reversed = [](std::vector<Tri3> mesh) {
+        for (Tri3& t : mesh) std::swap(t.b, t.c);
+        return mesh;
+    };
+    const auto without = [](std::vector<Tri3> mesh, std::size_t first, std::size_t count) {
+        mesh.erase(mesh.begin() + static_cast<std::ptrdiff_t>(first), mesh.begin() + static_cast<std::ptrdiff_t>(first + count));
+        return mesh;
+    };
+    std::vector<Tri3> roof;  // an open surface facing up: a shallow pyramid over 20 × 20 mm
+    const V corners[] = {V(0, 0, 0), V(20, 0, 0), V(20, 20, 0), V(0, 20, 0)};
+    for (int k = 0; k < 4; ++k) roof.push_back({corners[k], corners[(k + 1) % 4], V(10, 10, 3)});
+    std::vector<Tri3> turnedTop = cube, turnedRoof = roof;
+    std::swap(turnedTop[2].b, turnedTop[2].c);
+    std::swap(turnedRoof[0].b, turnedRoof[0].c);
+    const auto positions = test::cubePositions();  // facets 2 (top), 4 (side) and 0 (bottom)
+    ASSERT_EQ(positions[0].second, 2u);
+    MeshPlacement upsideDown;
+    upsideDown.up = "-Z";
+    struct Case {
+        const char* what;
+        std::vector<Tri3> mesh;
+        std::string refusal;
+        std::vector<Tri3> seenAs;  // the mesh whose grid a taken one gives
+    };
+    const Case cases[] = {
+        {"the closed cube", cube, "", cube},
+        {"the closed cube inside out", reversed(cube), "", cube},
+        {"the closed cube with a top facet turned", turnedTop, "", cube},
+        {"the top facet without area", test::cubeWithFlatFacet(2), test::holeRefusal("nr 3", true, "20", "10"), {}},
+        {"the top facet left out", without(cube, 2, 1), test::holeRefusal("nr 3", false, "20", "10"), {}},
+        {"the side facet without area", test::cubeWithFlatFacet(positions[1].second), "", cube},
+        {"the bottom facet without area", test::cubeWithFlatFacet(positions[2].second), "", cube},
+        {"no lid", without(cube, 2, 2), test::holeRefusal("nr 4", false, "15", "15"), {}},
+        {"no bottom", without(cube, 0, 2), "", cube},
+        {"no bottom, placed upside down", upsideDown.apply(without(cube, 0, 2)), test::holeRefusal("nr 3", false, "15", "15"), {}},
+        {"the roof", roof, "", roof},
+        {"the roof with a facet turned", turnedRoof, "", roof},
+        {"the roof upside down", reversed(roof), test::holeRefusal("nr 1", false, "10", "10"), {}},
+    };
+    for (const Case& c : cases)
+        for (const double cell : {1.0, 0.1}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(cell));
+            EXPECT_EQ(thrownMessage([&] { Relief::fromMesh(c.mesh, cell); }), c.refusal);
+            if (c.refusal.empty()) {
+                EXPECT_EQ(Relief::fromMesh(c.mesh, cell).z, Relief::fromMesh(c.seenAs, cell).z);
+            }
+        }
+    // Named as the caller names its triangles.
+    EXPECT_EQ(thrownMessage([&] {
+                  Relief::fromMesh(test::cubeWithFlatFacet(2), 1.0, Relief::defaultMaxCells,
+                                   [](std::size_t k) { return "w wierszu " + std::to_string(100 + k); });
+              }),
+              test::holeRefusal("w wierszu 102", true, "20", "10"));
 }
 
 TEST(ReliefFromImage, RampAndItsInversion) {

@@ -141,8 +141,8 @@ TEST(STLFile, AsciiReadsFacets) {
 }
 
 // A solid's name runs to the end of its line, on the "solid" and the "endsolid" line alike, whatever
-// keywords it holds: the file reads as if the name were plain. Only a whole facet written on the same line
-// (a file on one line) ends it earlier.
+// keywords it holds: the file reads as if the name were plain. Only a facet written on the same line (a
+// file on one line), a "facet" with a vertex after it, ends it earlier, whole or broken.
 TEST(STLFile, SolidNamesAreFreeTextToTheEndOfTheLine) {
     const std::string facets = facetText("0 0 0") + facetText("0 0 1");
     const std::vector<Tri3> expected = STLFile::read(solidText(facets)).kept;
@@ -168,14 +168,70 @@ TEST(STLFile, SolidNamesAreFreeTextToTheEndOfTheLine) {
             // The last line without its line end: the name runs to the end of the file.
             EXPECT_EQ(STLFile::read(text.substr(0, text.size() - std::string(lineEnd).size())).kept, expected);
         }
-    // A whole facet on the name's line still begins there; a broken one stays part of the name.
+    // A whole facet on the name's line still begins there; a "facet" without a vertex stays part of it.
     std::string oneLine = "solid a facet b " + facets + "endsolid c facet d";
     std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
     EXPECT_EQ(STLFile::read(oneLine).kept, expected);
     EXPECT_EQ(STLFile::read(oneLine).dropped, 0u);
-    // A facet's keywords in the name never count as the file's only facet.
-    EXPECT_EQ(thrownMessage([] { STLFile::read("solid facet normal 0 0 1 vertex 1 2 3\nendsolid facet\n"); }),
+    // A facet's keywords in the name never count as the file's only facet; a facet with a vertex on the
+    // name's line is a facet, broken here, so the model is refused for it rather than read without it.
+    EXPECT_EQ(thrownMessage([] { STLFile::read("solid facet normal 0 0 1 outer loop\nendsolid facet\n"); }),
               "Plik STL nie zawiera trójkątów.");
+    EXPECT_EQ(thrownMessage([] { STLFile::read("solid facet normal 0 0 1 vertex 1 2 3\nendsolid facet\n"); }),
+              "Plik STL nie zawiera poprawnych trójkątów.");
+    EXPECT_EQ(thrownMessage([] { STLFile::readModel("solid facet normal 0 0 1 vertex 1 2 3\nendsolid facet\n"); }),
+              test::textRefusal(1, 1, "brak „outer loop”"));
+}
+
+// A broken facet is left out and named wherever it begins: on the "solid" line of a file, in a file on
+// one line, first or last, on the "solid" line of a second solid; a facet after the last "endsolid" leaves
+// the file cut off. The other facets read whole.
+TEST(STLFile, ABrokenFacetIsLeftOutWhereverItBegins) {
+    for (const test::DamagedSolid& solid : test::damagedSolids()) {
+        if (!solid.what.starts_with("ASCII on")) continue;
+        SCOPED_TRACE(solid.what);
+        const STLFile::Triangles read = STLFile::read(solid.bytes);
+        EXPECT_EQ(read.kept.size(), 11u);
+        EXPECT_EQ(read.dropped, 1u);
+        EXPECT_EQ(thrownMessage([&] { STLFile::readModel(solid.bytes); }), solid.refusal);
+    }
+    const std::vector<Tri3> cube = test::closedCube();
+    const std::vector<std::vector<std::string>> facets = test::facetLines(cube);
+    for (const test::FacetDamage& damage : test::facetDamages()) {
+        SCOPED_TRACE(damage.what);
+        std::vector<std::string> broken = facets.front();
+        damage.apply(broken);
+        const std::vector<std::vector<std::string>> rest(facets.begin() + 1, facets.end());
+        std::string text = test::asciiSolid(rest);
+        text.pop_back();
+        EXPECT_EQ(thrownMessage([&] { STLFile::readModel(text + test::onOneLine({broken}) + "\n"); }), kTextCut);
+        // Whole, the same facet there is read, and the file is cut off all the same.
+        EXPECT_EQ(thrownMessage([&] { STLFile::readModel(text + test::onOneLine({facets.front()}) + "\n"); }), kTextCut);
+    }
+}
+
+// A binary file whose count field disagrees with its size names both, whatever the count: one of
+// records too few or too many, one beyond what a file may hold, the largest a field can hold. Bytes that
+// do not come out as whole records under such a count are no STL file, said with the sizes too.
+TEST(STLFile, EveryCountThatDisagreesWithTheFileNamesBothSizes) {
+    const std::string cube = STLFile::binary(test::closedCube());
+    ASSERT_EQ(cube.size(), 684u);
+    for (const std::uint32_t count : {0u, 1u, 11u, 13u, 20'000'000u, 20'000'001u, 30'000'000u, 0x20202020u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(count);
+        std::string bytes = cube;
+        std::memcpy(bytes.data() + 80, &count, 4);
+        EXPECT_EQ(thrownMessage([&] { STLFile::readModel(bytes); }), countAndSize(count, 684));
+        std::memcpy(bytes.data(), "solid cube", 10);  // a header that reads like text changes nothing
+        EXPECT_EQ(thrownMessage([&] { STLFile::read(bytes); }), countAndSize(count, 684));
+    }
+    std::string picture(700, 'A');
+    picture[3] = '\x1A';
+    EXPECT_EQ(thrownMessage([&] { STLFile::readModel(picture); }),
+              "To nie jest poprawny plik STL (binarny ani tekstowy): liczba trójkątów w nagłówku: 1094795585 "
+              "(54739779334 B) nie zgadza się z rozmiarem pliku: 700 B.");
+    // Text whose bytes 80 to 83 read as a large count is read as text.
+    std::string text = test::asciiSolid(test::facetLines(test::closedCube()));
+    EXPECT_EQ(STLFile::readModel(text).size(), 12u);
 }
 
 // Every structural line of a small ASCII file removed, doubled, or the file cut just before it or within
@@ -332,8 +388,9 @@ TEST(STLFile, AModelWithAFacetLeftOutIsRefusedNamingIt) {
     EXPECT_EQ(STLFile::leftOutMessage(STLFile::read(STLFile::binary(cube))), "");
 }
 
-// Each way a text facet can break gets its own reason, at the line its facet begins on; the count takes
-// every facet left out and the first one is named.
+// Each way a text facet can break gets its own reason, at the line that holds the fault (where a line is
+// missing, the line the reader found in its place, or the facet's last line before the next facet); the
+// count takes every facet left out and the first one is named.
 TEST(STLFile, EachDamageHasItsOwnReason) {
     const std::string good = facetText("0 0 0");  // lines 2 to 8 after "solid t"
     struct Case {
@@ -344,41 +401,44 @@ TEST(STLFile, EachDamageHasItsOwnReason) {
     };
     const std::string facetEnd = "outer loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
     const Case cases[] = {
-        {"a word for a number", facetText("0 blah 0"), 2, "liczba, której nie można odczytać: „blah”"},
-        {"a decimal comma", good + facetText("0,5 0 0"), 9, "liczba, której nie można odczytać: „0,5”"},
-        {"a long word", facetText("0 " + std::string(60, 'x') + " 0"), 2,
+        {"a word for a number", facetText("0 blah 0"), 4, "liczba, której nie można odczytać: „blah”"},
+        {"a word for a number, further on", facetText("0 0 0", "1 blah 0"), 5, "liczba, której nie można odczytać: „blah”"},
+        {"a decimal comma", good + facetText("0,5 0 0"), 11, "liczba, której nie można odczytać: „0,5”"},
+        {"a long word", facetText("0 " + std::string(60, 'x') + " 0"), 4,
          "liczba, której nie można odczytać: „" + std::string(40, 'x') + "…”"},
-        {"Latin-1 bytes", facetText("0 \xB5m 0"), 2, "liczba, której nie można odczytać: „µm”"},
-        {"two numbers", facetText("0 0"), 2, "mniej niż trzy liczby w wierszu „vertex”"},
-        {"four numbers", facetText("0 0 0 0"), 2, "więcej niż trzy liczby w wierszu „vertex”"},
+        {"Latin-1 bytes", facetText("0 \xB5m 0"), 4, "liczba, której nie można odczytać: „µm”"},
+        {"two numbers", facetText("0 0"), 4, "mniej niż trzy liczby w wierszu „vertex”"},
+        {"four numbers", facetText("0 0 0 0"), 4, "więcej niż trzy liczby w wierszu „vertex”"},
         {"four vertices", "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nvertex 1 1 0\nendloop\nendfacet\n",
-         2, "liczba wierzchołków 4 zamiast 3"},
-        {"two vertices", "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\nendfacet\n", 2,
+         7, "liczba wierzchołków 4 zamiast 3"},
+        {"two vertices", "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\nendfacet\n", 6,
          "liczba wierzchołków 2 zamiast 3"},
-        {"no endloop", "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendfacet\n", 2,
+        {"no endloop", "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendfacet\n", 7,
          "brak „endloop”"},
-        {"no endfacet", good + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n" + good, 9,
+        {"no endfacet", good + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n" + good, 14,
          "brak „endfacet”"},
-        {"no outer loop", "facet normal 0 0 1\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n", 2,
+        {"no outer loop", "facet normal 0 0 1\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n", 3,
          "brak „outer loop”"},
         // A word where another belongs is named for what it is, not as a line missing.
         {"endloop twice", "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendloop\nendfacet\n",
-         2, "słowo „endloop” zamiast „endfacet”"},
+         8, "słowo „endloop” zamiast „endfacet”"},
         {"outer loop twice", "facet normal 0 0 1\nouter loop\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n",
-         2, "słowo „outer” zamiast „vertex”"},
+         4, "słowo „outer” zamiast „vertex”"},
         {"a word among the vertices", "facet normal 0 0 1\nouter loop\nvertex 0 0 0\ncolor 1 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n",
-         2, "słowo „color” zamiast „vertex”"},
+         5, "słowo „color” zamiast „vertex”"},
         {"a word before endloop", "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nEndLoops\nendfacet\n",
-         2, "słowo „EndLoops” zamiast „endloop”"},
+         7, "słowo „EndLoops” zamiast „endloop”"},
         {"a word for normal", "facet norm 0 0 1\n" + facetEnd, 2, "słowo „norm” zamiast „normal”"},
         {"no normal", "facet\n" + facetEnd, 2, "brak „normal”"},
         {"a normal of two numbers", "facet normal 0 1\n" + facetEnd, 2, "mniej niż trzy liczby w wierszu „facet normal”"},
         {"a normal of four numbers", "facet normal 0 0 1 0\n" + facetEnd, 2, "więcej niż trzy liczby w wierszu „facet normal”"},
         {"a normal that does not read", "facet normal 0 up 1\n" + facetEnd, 2, "liczba, której nie można odczytać: „up”"},
         {"no facet line", good + facetEnd + good, 9, "wierzchołki bez wiersza „facet normal” przed nimi"},
-        {"a coordinate written nan", good + good + facetText("nan 0 0"), 16, "współrzędna, która nie jest liczbą skończoną"},
-        {"past the double range", facetText("1e999 0 0"), 2, "współrzędna, która nie jest liczbą skończoną"},
-        {"beyond the reader's range", facetText("0 0 -1e7"), 2, "współrzędna poza zakresem ±10 000 000 mm"},
+        {"a coordinate written nan", good + good + facetText("nan 0 0"), 18, "współrzędna, która nie jest liczbą skończoną"},
+        {"nan on the last vertex", facetText("0 0 0", "1 0 0", "0 nan 0"), 6, "współrzędna, która nie jest liczbą skończoną"},
+        {"past the double range", facetText("1e999 0 0"), 4, "współrzędna, która nie jest liczbą skończoną"},
+        {"beyond the reader's range", facetText("0 0 -1e7"), 4, "współrzędna poza zakresem ±10 000 000 mm"},
+        {"beyond the range before one not finite", facetText("0 0 -1e7", "nan 0 0"), 5, "współrzędna, która nie jest liczbą skończoną"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -395,10 +455,10 @@ TEST(STLFile, EachDamageHasItsOwnReason) {
     }
     // Every facet left out is counted; the first in the file is named.
     EXPECT_EQ(thrownMessage([&] { STLFile::readModel(solidText(good + facetText("0 0") + good + facetText("a 0 0"))); }),
-              test::textRefusal(2, 9, "mniej niż trzy liczby w wierszu „vertex”"));
+              test::textRefusal(2, 11, "mniej niż trzy liczby w wierszu „vertex”"));
     // Nothing but broken facets: the model's refusal names them too, not only that nothing is usable.
     EXPECT_EQ(thrownMessage([&] { STLFile::readModel(solidText(facetText("nan 0 0"))); }),
-              test::textRefusal(1, 2, "współrzędna, która nie jest liczbą skończoną"));
+              test::textRefusal(1, 4, "współrzędna, która nie jest liczbą skończoną"));
     EXPECT_EQ(thrownMessage([&] { STLFile::read(solidText(facetText("nan 0 0"))); }), "Plik STL nie zawiera poprawnych trójkątów.");
     // A binary file names the first record and its byte.
     std::vector<Tri3> mesh = test::closedCube();

@@ -234,37 +234,39 @@ private slots:
         save(w.grab().toImage(), QStringLiteral("machining3d-library-tool.png"));
     }
 
-    // A stored STL model with a facet that does not read (a project saved before such models were
-    // refused): the run is refused on the window's line naming the facet, in every language, and nothing
-    // is machined through the hole it would leave.
+    // A stored STL model with a facet that does not read, or with a hole in its top (a project saved before
+    // such models were refused): the run is refused on the window's line naming the facet, in every
+    // language, and nothing is machined through the hole it would leave.
     void aModelWithATriangleLeftOutIsRefusedOnTheWindowsLine() {
-        inEveryLanguage([](const std::string& code) {
-            WindowFixture f;
-            const DamagedSolid solid = damagedSolids().front();
-            const std::string text = "Quorvane.Model3D.v1 id=1;kind=stl;name=Kostka;cell=0.5;scale=1;top=0;up=Z;x=0;y=0;data=" +
-                                     encodedModelData(solid.bytes);
-            Project& project = *f.session.project();
-            xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
-            project.reload();
-            f.open();
-            Machining3DWindow& w = *f.window;
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
-            f.settle();
-            w.field("thickness")->clear();
-            QTest::keyClicks(w.field("thickness"), QStringLiteral("40"));
-            QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
-            f.settle();
-            QVERIFY(!w.sheet());
-            QVERIFY(w.controller().programs().empty());
-            QCOMPARE(w.info()->text(), QString::fromStdString("\u26A0\uFE0E " + Loc::t(solid.refusal)));
-            if (code != "pl") QVERIFY(Loc::t(solid.refusal) != solid.refusal);
-            QCoreApplication::processEvents();  // the line's new height reaches the layout
-            QVERIFY(w.info()->height() >= w.info()->heightForWidth(w.info()->width()));
-            const QStringList cut = cutTexts(&w, {"modelPopup", "roughTool", "finishTool", "restTool"});
-            QVERIFY2(cut.isEmpty(), qPrintable(QString::fromStdString(code) + ": " + cut.join(" | ")));
-            if (picturedLanguage(code))
-                save(w.grab().toImage(), QStringLiteral("machining3d-left-out-%1.png").arg(QString::fromStdString(code)));
-        });
+        const std::pair<DamagedSolid, QString> solids[] = {{damagedSolids().front(), QStringLiteral("left-out")},
+                                                           {holedSolids().front(), QStringLiteral("hole")}};
+        for (const auto& [solid, picture] : solids)
+            inEveryLanguage([&solid, &picture](const std::string& code) {
+                WindowFixture f;
+                const std::string text = "Quorvane.Model3D.v1 id=1;kind=stl;name=Kostka;cell=0.5;scale=1;top=0;up=Z;x=0;y=0;data=" +
+                                         encodedModelData(solid.bytes);
+                Project& project = *f.session.project();
+                xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
+                project.reload();
+                f.open();
+                Machining3DWindow& w = *f.window;
+                QVERIFY(QTest::qWaitForWindowExposed(&w));
+                f.settle();
+                w.field("thickness")->clear();
+                QTest::keyClicks(w.field("thickness"), QStringLiteral("40"));
+                QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
+                f.settle();
+                QVERIFY(!w.sheet());
+                QVERIFY(w.controller().programs().empty());
+                QCOMPARE(w.info()->text(), QString::fromStdString("\u26A0\uFE0E " + Loc::t(solid.refusal)));
+                if (code != "pl") QVERIFY(Loc::t(solid.refusal) != solid.refusal);
+                QCoreApplication::processEvents();  // the line's new height reaches the layout
+                QVERIFY(w.info()->height() >= w.info()->heightForWidth(w.info()->width()));
+                const QStringList cut = cutTexts(&w, {"modelPopup", "roughTool", "finishTool", "restTool"});
+                QVERIFY2(cut.isEmpty(), qPrintable(QString::fromStdString(code) + ": " + cut.join(" | ")));
+                if (picturedLanguage(code))
+                    save(w.grab().toImage(), QStringLiteral("machining3d-%1-%2.png").arg(picture, QString::fromStdString(code)));
+            });
     }
 
     // A pass of the model under T42 where a 2D operation of the project ("Obrys") cuts with a flat end mill
