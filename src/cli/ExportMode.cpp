@@ -160,7 +160,7 @@ int runExportNc(const std::filesystem::path& in, const std::filesystem::path& ou
     const Project project = loadProjectFile(in);
     const ProjectExport result = exportProject(project, CAMRunContext::capture(tools));
     writeFileAtomically(out, result.combined.text);
-    for (const std::string& warning : result.warnings) warnings << "UWAGA: " << warning << "\n";
+    for (const std::string& warning : result.warnings) warnings << "UWAGA: " << oneLine(warning) << "\n";
     warnings << std::flush;
     output << "OK "
            << Loc::counted("{%@ program|%@ programy|%@ programów|%@ programu}, {%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}, ok. ",

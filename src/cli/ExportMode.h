@@ -15,19 +15,21 @@
 #include "camsetup/ToolNumbers.h"
 #include "camsetup/ToolPlan.h"
 #include "document/Operation.h"
+#include "document/TextLines.h"
 #include "tools/CAMRunContext.h"
 
 namespace qv {
 
 class Project;
 
-// The refusals of the items of both lists (those with a reason), one a line, in order.
+// The refusals of the items of both lists (those with a reason), one a line (oneLine: a name in one never
+// starts a line of its own), in order.
 template <typename Item>
 std::string refusalLines(const std::vector<Item>& items, const std::vector<Item>& whole) {
     std::string text;
     for (const std::vector<Item>* list : {&items, &whole})
         for (const Item& item : *list)
-            if (!item.reason.empty()) text += (text.empty() ? "" : "\n") + item.refusal;
+            if (!item.reason.empty()) text += (text.empty() ? "" : "\n") + oneLine(item.refusal);
     return text;
 }
 

@@ -7,6 +7,7 @@
 
 #include "cli/ExportMode.h"
 #include "document/Project.h"
+#include "document/TextLines.h"
 #include "document/Xml.h"
 #include "interchange/DXF.h"
 #include "interchange/DXFImport.h"
@@ -31,10 +32,12 @@ int runImportDxf(const std::filesystem::path& dxf, const std::optional<std::file
         (shape.closed() ? closed : open) += 1;
         layers.insert(shape.layer() ? attr(shape.layer(), "name").value_or("") : "");
     }
+    // Every line of the report holds one line, the names of the file's layers and object kinds kept on it.
     std::string layerList;
-    for (const std::string& name : layers) layerList += (layerList.empty() ? "" : ", ") + name;
-    output << report.text() << "\n"
-           << "Zamknięte kontury: " << closed << ", otwarte: " << open << ", warstwy: " << layerList << "\n"
+    for (const std::string& name : layers) layerList += (layerList.empty() ? "" : ", ") + oneLine(name);
+    const std::string text = report.text();
+    for (const std::string_view line : splitLines(text)) output << oneLine(line) << "\n";
+    output << "Zamknięte kontury: " << closed << ", otwarte: " << open << ", warstwy: " << layerList << "\n"
            << std::flush;
     if (out) {
         project.save(*out);

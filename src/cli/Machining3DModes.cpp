@@ -16,6 +16,7 @@
 #include "document/NamedErrors.h"
 #include "document/NcNumber.h"
 #include "document/Project.h"
+#include "document/TextLines.h"
 #include "document/Utf8.h"
 #include "nc/StockSimulation.h"
 #include "platform/CAMError.h"
@@ -67,7 +68,7 @@ ModelImport modelImport(const std::filesystem::path& model) {
 }
 
 std::string export3DLine(const std::string& model, const NCProgram& program) {
-    return model + ": " + toolText(program) + " T" + std::to_string(program.toolNumber.value_or(0)) + " — " +
+    return oneLine(model) + ": " + toolText(program) + " T" + std::to_string(program.toolNumber.value_or(0)) + " — " +
            Loc::counted("{%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}", {std::to_string(program.moves.size())}) + ", ok. " +
            std::to_string(std::llround(Machining3D::minutes(program.moves))) + " min";
 }
@@ -230,7 +231,7 @@ int runMachine3D(const std::filesystem::path& modelPath, const std::filesystem::
     QV_ASSERT(model != models.end());
     const auto relief = reliefs.relief(*model);
     const Clock::time_point built = Clock::now();
-    output << "Model " << name << ": " << relief->nx << "×" << relief->ny << " komórek " << ncNumber(relief->cell)
+    output << "Model " << oneLine(name) << ": " << relief->nx << "×" << relief->ny << " komórek " << ncNumber(relief->cell)
            << " mm, Z " << ncNumber(relief->lowest()) << "…" << ncNumber(relief->highest()) << ", budowa "
            << rounded(seconds(start, built), 100) << " s\n";
     output << std::flush;

@@ -29,7 +29,8 @@ struct ModelImport {
 };
 ModelImport modelImport(const std::filesystem::path& model);
 
-// "<model>: <profile> D<diameter> T<tool> — <moves> ruchów, ok. <minutes, rounded> min"
+// "<model>: <profile> D<diameter> T<tool> — <moves> ruchów, ok. <minutes, rounded> min", the model's name kept on
+// the line (oneLine)
 std::string export3DLine(const std::string& model, const NCProgram& program);
 // "<profile> D<diameter>: <moves> ruchów, <non-empty lines> linii, ok. <minutes, truncated> min"
 std::string machine3DLine(const NCProgram& program);

@@ -27,6 +27,7 @@
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/TextList.h"
+#include "document/TextLines.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
 #include "platform/Loc.h"
@@ -493,7 +494,7 @@ JSValueRef ScriptNativeBodies::surface(ScriptAPI& api, const Args& a) {
     }
     if (clipped > 0)
         api.onLog(Loc::counted("⚠︎ surface „%@”: {%@ punkt miał z > 0 — przycięty|%@ punkty miały z > 0 — przycięte|%@ punktów miało z > 0 — przycięte|%@ punktu miało z > 0 — przycięte} do wierzchu materiału (Z 0).",
-                               {name, std::to_string(clipped)}));
+                               {oneLine(name), std::to_string(clipped)}));
     std::string data(bytes, '\0');
     std::memcpy(data.data(), heights.data(), bytes);
     const std::map<std::string, std::string> params = {{"nx", std::to_string(nx)}, {"ny", std::to_string(ny)},

@@ -19,6 +19,7 @@
 #include "document/EditLimits.h"
 #include "document/Matrix.h"
 #include "document/ObjectBounds.h"
+#include "document/TextLines.h"
 #include "document/TextList.h"
 #include "document/Project.h"
 #include "document/Utf8.h"
@@ -403,7 +404,7 @@ JSValueRef ScriptNativeBodies::text(ScriptAPI& api, const Args& a) {
     const std::vector<std::string> ids = api.project().addObjects(objects);
     api.onShapes(ids);
     if (resolved->substitute && api.fontsReported_.insert(font).second)
-        api.onLog("text: czcionka „" + shortText(font) + "” zastąpiona przez „" + resolved->faceName() + "”.");
+        api.onLog("text: czcionka „" + oneLine(shortText(font)) + "” zastąpiona przez „" + oneLine(resolved->faceName()) + "”.");
     return stringArray(a, ids);
 }
 

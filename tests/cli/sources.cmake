@@ -12,6 +12,7 @@ list(APPEND TEST_SOURCES
   cli/OutputOverInputTest.cpp
   cli/ProjectWritersTest.cpp
   cli/Machining3DModesTest.cpp
+  cli/ReportNamesTest.cpp
   cli/ScriptMachiningAuditTest.cpp
   cli/ScriptModeTest.cpp
   cli/SelfTestBuiltInTest.cpp
