@@ -14,6 +14,7 @@
 #include "cam/CreateOperation.h"
 #include "cam/CutterFitError.h"
 #include "cam/HoldingTabsEngine.h"
+#include "cam/PathBuilder.h"
 #include "cam/ToolProfiles.h"
 #include "camsetup/ApplyTool.h"
 #include "camsetup/LibraryCutter.h"
@@ -97,7 +98,8 @@ void requireBelowCut(std::string_view function, double tabHeight, double cut) {
 // else the last of the shortest run of leading keys without which it would be; the reason is the objects'
 // (the ids argument) when the call is refused without any of them. Tabs that leave a contour nothing to cut
 // are the tabs' own: their width when the call gives it, else their height; a cutter too wide for a contour
-// is the cutter's (refuseCutterFit). `attempt` makes the call with
+// is the cutter's (refuseCutterFit); a path past the move limit is first the cutter's or the depth
+// increment's, as its advice says. `attempt` makes the call with
 // the options given to it and may leave the project changed: every trial is undone.
 [[noreturn]] void blameKey(ScriptAPI& api, std::string_view function, const CheckedOptions& o, const CAMError& error,
                            const std::function<void(const CheckedOptions&)>& attempt) {
@@ -116,6 +118,11 @@ void requireBelowCut(std::string_view function, double tabHeight, double cut) {
         return false;
     };
     if (const auto* fit = dynamic_cast<const CutterFitError*>(&error)) refuseCutterFit(function, o, *fit);
+    // A path past the move limit is the key's its advice names (a bigger cutter, a bigger depth increment),
+    // in the advice's order: the first the call gave without which it is taken.
+    if (dynamic_cast<const AdvancedCAM::MoveLimitError*>(&error))
+        for (const std::string_view key : {"diameter", "tool", "stepdown"})
+            if (o.has(key) && takenWithout({key})) Refuse::option(function, key, o.shown(key), error.message());
     if (dynamic_cast<const HoldingTabCoverageError*>(&error))
         for (const std::string_view key : {"tabWidth", "tabHeight"})
             if (o.has(key)) Refuse::option(function, key, o.shown(key), error.message());
