@@ -8,6 +8,7 @@
 #include "camsetup/LibraryCutter.h"
 #include "camsetup/ToolPlan.h"
 #include "camsetup/VCarveJobs.h"
+#include "document/Model3DMarker.h"
 #include "document/NumberText.h"
 #include "document/Operation.h"
 #include "document/Project.h"
@@ -56,7 +57,7 @@ std::vector<ToolUse> projectToolUses(const Project& project) {
         for (Machining3DPass pass : machining3DPasses) {
             const GivenCutter cutter = passCutter(stored.settings, pass);
             uses.push_back({cutter.number, cutter.diameter, cutter.profile, std::nullopt, passUser(name, pass),
-                            passOn(stored.settings, pass), true, id});
+                            passOn(stored.settings, pass), true, id, nullptr, 0, pass});
         }
     }
     return uses;
@@ -97,6 +98,52 @@ std::vector<ToolUse> otherProgramClashes(const std::vector<NCProgram>& programs,
         if (clash) clashes.push_back(use);
     }
     return clashes;
+}
+
+std::vector<ToolUse> exportSequence(const std::vector<ToolUse>& uses, bool threeD) {
+    std::vector<ToolUse> sequence;
+    for (const ToolUse& use : uses)
+        if (use.exported && use.threeD == threeD) sequence.push_back(use);
+    return sequence;
+}
+
+std::vector<KeptCutterClash> keptCutterClashes(const std::vector<ToolUse>& sequence) {
+    std::vector<ToolPlan::ToolCall> calls;
+    for (const ToolUse& use : sequence) calls.push_back({use.number, cutterOf(use)});
+    std::vector<KeptCutterClash> clashes;
+    for (const size_t i : ToolPlan::keptCutterMismatches(calls)) clashes.push_back({sequence[i], sequence[i - 1]});
+    return clashes;
+}
+
+std::optional<KeptCutterClash> keptCutterClash(const std::vector<ToolUse>& sequence,
+                                               const std::function<bool(const ToolUse&)>& made) {
+    for (KeptCutterClash& clash : keptCutterClashes(sequence))
+        if (made(clash.use) || made(clash.previous)) return std::move(clash);
+    return std::nullopt;
+}
+
+std::string keptCutterReason(const KeptCutterClash& clash, std::string (*number)(double)) {
+    const ToolUse &use = clash.use, &previous = clash.previous;
+    // The diameters tell the cutters apart where they differ; otherwise their shapes or V angles do.
+    const bool sizes = ToolPlan::cutterIdentity(use.diameter) != ToolPlan::cutterIdentity(previous.diameter);
+    auto cutter = [&](const ToolUse& of) {
+        const std::string t = std::to_string(of.number), d = number(of.diameter);
+        if (sizes || of.profile.empty()) return "T" + t + ": Ø" + d + " mm";
+        if (of.profile == "VCutter" && of.angle) return "T" + t + ": frez V " + number(*of.angle) + "° Ø" + d + " mm";
+        return "T" + t + ": " + ToolEntry::profileName(of.profile) + " Ø" + d + " mm";
+    };
+    return "T0 nie zmienia narzędzia, więc „" + use.user + "” tnie frezem, który zostawia „" + previous.user + "” (" +
+           cutter(previous) + "), a jego ścieżki policzono dla innego frezu (" + cutter(use) +
+           "). Nadaj temu frezowi własny numer narzędzia.";
+}
+
+std::string keptCutterRefusal(const Project& project, const KeptCutterClash& clash, std::string (*number)(double)) {
+    const std::string reason = keptCutterReason(clash, number);
+    const ToolUse& use = clash.use;
+    if (use.threeD)
+        return settingsRefusal(project, use.model, Machining3DRefusal(passRecordKeys(use.pass).tool, reason));
+    if (use.job != 0) return Model3DMarker::fieldRefusal(VCarveJob::marker, "tool", std::to_string(use.number), reason);
+    return reason;
 }
 
 std::int64_t freeToolNumber(const ToolSnapshot& tools, const std::vector<ToolUse>& uses, const ToolUse& cutter,

@@ -61,6 +61,7 @@ struct ExportItem {
     std::optional<NCProgram> program;    // made; none when refused
     std::string reason;                  // the refusal as its step gave it; empty when the program was made
     std::string refusal;                 // the same as the export states it, naming the item
+    std::int64_t job = 0;                // the id of a V-carve job's item
 };
 
 // Every check the export of a project runs, in its order: the items of the operations (document order)
@@ -78,7 +79,8 @@ struct ExportCheck {
 // on (default style environment, drawing cache, overlaps refused), then every enabled V-carve job in
 // stored order. One number names one cutter in the whole project: a tool number that these programs and
 // the 3D passes that are on (as their records give them) call with two cutters is refused by number with
-// the items and their cutters (toolClashes); when nothing is refused the
+// the items and their cutters (toolClashes); a program for tool 0 after a program of another cutter is
+// refused by its item's name (keptCutterRefusal: tool 0 changes no tool); when nothing is refused the
 // programs are joined with ToolPlan::combine without manual tool changes, whose error is a refusal of the
 // whole. Never throws CAMError.
 ExportCheck checkExport(const Project& project, const CAMRunContext& context);

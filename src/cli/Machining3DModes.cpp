@@ -155,8 +155,15 @@ Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const ToolSn
     }
     // One number names one cutter in the whole project: the passes are checked with the 2D programs as
     // their records give them, by the 2D export's own words.
-    for (const ToolClash& clash : toolClashes(exportedToolUses(project)))
+    const std::vector<ToolUse> uses = exportedToolUses(project);
+    for (const ToolClash& clash : toolClashes(uses))
         check.whole.push_back({clash.name, 0, {}, std::string(clash.reason), clash.name + ": " + std::string(clash.reason)});
+    // Tool 0 changes no tool: a pass for it after a pass of another cutter (of its model or the model
+    // before) would be cut by that cutter.
+    for (const KeptCutterClash& clash : keptCutterClashes(exportSequence(uses, true))) {
+        const std::string reason = keptCutterRefusal(project, clash, [](double x) { return ncNumber(x); });
+        check.whole.push_back({clash.use.user, 0, {}, reason, clash.use.user + ": " + reason});
+    }
     if (!check.refusals().empty() || all.empty()) return check;
     if (all.size() == 1) {
         check.text = std::move(all.front().text);

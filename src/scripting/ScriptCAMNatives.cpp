@@ -27,8 +27,8 @@
 #include "document/NcNumber.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
-#include "document/TextList.h"
 #include "document/TextLines.h"
+#include "document/TextList.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
 #include "platform/Loc.h"
@@ -67,6 +67,17 @@ void requireBelowCut(std::string_view function, double tabHeight, double cut) {
     if (!(tabHeight < cut))
         throw CAMError(std::string(function) + ": opcja „tabHeight” = " + shownNumber(tabHeight) +
                        " musi być mniejsza niż głębokość cięcia (" + shownNumber(documentRounded(cut)) + " mm).");
+}
+
+// Tool 0 changes no tool: the call whose use (`made` picks it among the project's uses as the call left them)
+// is a program for tool 0 after another cutter's in the 2D export's sequence, or another cutter's before a
+// program for tool 0, is refused naming its tool number when it gave one, else its diameter.
+void requireKeptCutter(const Project& project, std::string_view function, const CheckedOptions& o, double diameter,
+                       const std::function<bool(const ToolUse&)>& made) {
+    const std::optional<KeptCutterClash> clash = keptCutterClash(exportSequence(projectToolUses(project), false), made);
+    if (!clash) return;
+    if (o.has("tool")) Refuse::keptCutter(function, "tool", o.shown("tool"), *clash);
+    Refuse::keptCutter(function, "diameter", o.has("diameter") ? o.shown("diameter") : shownNumber(diameter), *clash);
 }
 
 // A cutter too wide for a contour is the cutter's fault, whatever else the call gives (a profile's side, a
@@ -368,7 +379,10 @@ JSValueRef ScriptNativeBodies::extrude(ScriptAPI& api, const Args& a) {
                 const double cut = -extrudeTargetDepth(p, made, api.stockThickness());
                 requireBelowCut("extrude", tabs.tabHeight, cut);
             }
-            createExtrudeOperation(p, made, *entry, api.stockThickness(), api.tools(), tabs.tabHeight, tabs.tabWidth);
+            const Operation operation =
+                createExtrudeOperation(p, made, *entry, api.stockThickness(), api.tools(), tabs.tabHeight, tabs.tabWidth);
+            requireKeptCutter(p, "extrude", o, entry->diameter,
+                              [&](const ToolUse& use) { return use.operation == operation.node(); });
         }
         return made;
     };
@@ -400,6 +414,8 @@ JSValueRef ScriptNativeBodies::operation(ScriptAPI& api, const Args& a) {
         if (auto given = o.text("name")) setText(ensure(made.node(), "Name"), *given);
         appendComment(made.node(), DesignScript::opMarker);
         p.setChanged(true);
+        requireKeptCutter(p, "operation", o, settings.diameter,
+                          [&](const ToolUse& use) { return use.operation == made.node(); });
         for (const OperationField& field : kOperationFields) {
             if (!o.has(field.key)) continue;
             const xmlNode* parent = field.tabs ? child(made.node(), "HoldingTabs") : made.node();
@@ -433,6 +449,7 @@ JSValueRef ScriptNativeBodies::vcarve(ScriptAPI& api, const Args& a) {
         job.ids = sortedIDs(ids);
         job.settings = vcarveSettings(api, given, uses);
         const std::int64_t saved = saveVCarveJob(p, job);
+        requireKeptCutter(p, "vcarve", given, job.settings.diameter, [&](const ToolUse& use) { return use.job == saved; });
         // The job is stored as the root's last child, and no other record keeps its id.
         const VCarveJob stored = vcarveJob(commentText(xmlGetLastChild(p.root())));
         if (!stored.unread.empty()) throw CAMError(stored.unread);

@@ -54,6 +54,10 @@ void toolClash(std::string_view function, std::string_view key, const std::strin
     option(function, key, shown, toolClashReason(use, given, [](double x) { return shownNumber(x); }));
 }
 
+void keptCutter(std::string_view function, std::string_view key, const std::string& shown, const KeptCutterClash& clash) {
+    option(function, key, shown, keptCutterReason(clash, [](double x) { return shownNumber(x); }));
+}
+
 }  // namespace ScriptRefusal
 
 std::vector<std::string> sortedIDs(const std::set<std::string>& ids) {
