@@ -3,7 +3,6 @@
 #include "camsetup/OperationCutter.h"
 
 #include <cmath>
-#include <tuple>
 
 #include "cam/ToolProfiles.h"
 #include "camsetup/ApplyTool.h"
@@ -56,19 +55,12 @@ std::optional<std::string> operationCutterRefusal(const Project& project, const 
     if (const std::optional<CutterMismatch> mismatch = libraryCutterMismatch(cutter, tools))
         return cutterMismatchReason(*mismatch, cutter, written);
     std::vector<ToolUse> uses = projectToolUses(project);
-    // The operation's place in the 2D export's sequence, with its cutter as resolved.
-    std::vector<ToolUse> sequence = uses;
-    for (ToolUse& each : sequence)
-        if (each.operation == operation.node())
-            std::tie(each.number, each.diameter, each.profile, each.angle) =
-                std::tuple(cutter.number, cutter.diameter, cutter.profile, cutter.angle);
     std::erase_if(uses, [&](const ToolUse& use) { return use.operation == operation.node(); });
     const ToolUse use{cutter.number, cutter.diameter, cutter.profile, cutter.angle};
     if (const std::optional<ToolUse> clash = toolClash(uses, use)) return toolClashReason(*clash, use, written);
     // Tool 0 changes no tool: its program is cut by the cutter the program before it leaves.
-    const std::optional<KeptCutterClash> kept = keptCutterClash(
-        exportSequence(sequence, false), [&](const ToolUse& each) { return each.operation == operation.node(); });
-    if (kept) return keptCutterReason(*kept, written);
+    if (const std::optional<KeptCutterClash> kept = operationKeptCutterClash(project, operation.node(), use))
+        return keptCutterReason(*kept, written);
     return std::nullopt;
 }
 

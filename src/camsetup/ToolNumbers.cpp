@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <tuple>
 
 #include "camsetup/LibraryCutter.h"
 #include "camsetup/ToolPlan.h"
@@ -120,6 +121,17 @@ std::optional<KeptCutterClash> keptCutterClash(const std::vector<ToolUse>& seque
     for (KeptCutterClash& clash : keptCutterClashes(sequence))
         if (made(clash.use) || made(clash.previous)) return std::move(clash);
     return std::nullopt;
+}
+
+std::optional<KeptCutterClash> operationKeptCutterClash(const Project& project, const xmlNode* operation,
+                                                        const ToolUse& cutter) {
+    std::vector<ToolUse> sequence = projectToolUses(project);
+    for (ToolUse& use : sequence)
+        if (use.operation == operation)
+            std::tie(use.number, use.diameter, use.profile, use.angle) =
+                std::tuple(cutter.number, cutter.diameter, cutter.profile, cutter.angle);
+    return keptCutterClash(exportSequence(sequence, false),
+                           [&](const ToolUse& use) { return use.operation == operation; });
 }
 
 std::string keptCutterReason(const KeptCutterClash& clash, std::string (*number)(double)) {

@@ -90,6 +90,12 @@ std::vector<KeptCutterClash> keptCutterClashes(const std::vector<ToolUse>& seque
 std::optional<KeptCutterClash> keptCutterClash(const std::vector<ToolUse>& sequence,
                                                const std::function<bool(const ToolUse&)>& made);
 
+// keptCutterClash of the 2D export's sequence of the project's uses with the operation (its element) given
+// the cutter (number, diameter, profile and angle of `cutter`) in its place; none for an operation that takes
+// no part in the sequence (switched off, or cutting with its number's library tool).
+std::optional<KeptCutterClash> operationKeptCutterClash(const Project& project, const xmlNode* operation,
+                                                        const ToolUse& cutter);
+
 // Why the clash's program may not be cut as it stands, naming both programs and both cutters (by diameter,
 // with shape and V angle where the diameters are one), its numbers written by `number`: "T0 nie zmienia
 // narzędzia, więc „Profil 2” tnie frezem, który zostawia „Profil 1” (T1: Ø3 mm), a jego ścieżki policzono

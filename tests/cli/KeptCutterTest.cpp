@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
+#include "camsetup/ApplyTool.h"
 #include "camsetup/OperationCutter.h"
 #include "camsetup/VCarveJob.h"
 #include "camsetup/VCarveJobs.h"
@@ -25,6 +26,7 @@
 #include "threed/Machining3DSettings.h"
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
+#include "tools/ToolEntry.h"
 
 namespace qv {
 namespace {
@@ -219,13 +221,22 @@ TEST(KeptCutter, ScriptCallsAreRefusedNamingTheKey) {
     }
 }
 
-// An edit that gives a stored operation tool 0 after another cutter is refused by the cutter's rule.
+// The commands that give a stored operation its cutter: an edit of its tool number and a library tool
+// applied to it. Tool 0 after another cutter is refused and changes nothing; after its own cutter it is taken.
 TEST(KeptCutter, AnOperationGivenToolZeroAfterAnotherCutterIsRefused) {
     Project project = Project::blank();
     profile(project, "Pierwszy", 1, 3, 0);
     profile(project, "Drugi", 2, 6, 30);
     EXPECT_FALSE(operationCutterRefusal(project, project.operations().at(1), sampleTools()));
-    setText(ensure(project.operations().at(1).node(), "ToolNumber"), "0");
+    const std::string before = project.data();
+    const ToolEntry zero{0, "Frez 6 mm bez numeru", "EndMill", 6, std::nullopt, 2, 1200, 300, 24000, 2, 0.45, ""};
+    EXPECT_EQ(thrownMessage([&] { applyTool(project, zero, project.operations().at(1)); }),
+              "Operacja Drugi: " + reason("Drugi", "Pierwszy", 1, "Ø3 mm", "Ø6 mm"));
+    EXPECT_EQ(project.data(), before);
+    ToolEntry three = zero;
+    three.diameter = 3;
+    EXPECT_NO_THROW(applyTool(project, three, project.operations().at(1)));
+    setText(ensure(project.operations().at(1).node(), "ToolDiameter"), "6");
     EXPECT_EQ(operationCutterRefusal(project, project.operations().at(1), sampleTools()),
               reason("Drugi", "Pierwszy", 1, "Ø3 mm", "Ø6 mm"));
 }
