@@ -5,6 +5,7 @@
 #include "platform/CAMCancellation.h"
 #include "cam/GenerateSetup.h"
 #include "cam/NCBody.h"
+#include "cam/PathBuilder.h"
 #include "document/NcNumber.h"
 #include "document/TextLines.h"
 
@@ -34,6 +35,8 @@ NCProgram finishProgram(GenerateSetup& s, std::vector<Move> moves, bool dogbones
     const double factor = context.nc.cornerFactor;
     const double length = context.nc.cornerLength;
     std::vector<Move> slowed = slowCorners(moves, context.nc);
+    // The limit holds for the program every kind ends in, the moves the slow-down splits off included.
+    if (slowed.size() > PathBuilder::moveLimit) throw MoveLimitError();
     if (slowed.size() != moves.size())
         s.insertNote(3, "(Naroza: posuw " + std::to_string(static_cast<long long>(factor * 100)) + "% na " +
                             ncNumber(length) + " mm przed i za ostrym narozem)");

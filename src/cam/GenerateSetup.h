@@ -104,7 +104,8 @@ std::vector<std::string> baseHeader(const GenerateSetup& setup, bool constantVel
 // The program from the finished toolpath (the tool already lifted): the closing notes (dogbones when
 // any job carried corner reliefs, fitted arcs, leads, corner slow-down), the corner slow-down itself, the
 // body and the footer, ending in "M30\n", written with the run's output options. Polls the token before
-// the corner slow-down.
+// the corner slow-down; refuses a program of more than PathBuilder::moveLimit moves after it (MoveLimitError),
+// whatever kind made them.
 NCProgram finishProgram(GenerateSetup& setup, std::vector<Move> moves, bool dogbones, const CAMRunContext& context);
 
 }  // namespace AdvancedCAM

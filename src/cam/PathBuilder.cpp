@@ -20,7 +20,7 @@ PathBuilder::PathBuilder(PathSettings settings, const CAMCancellation* cancellat
 
 void PathBuilder::admit(const V& p) {
     if (cancellation_ && moves_.size() % 1000 == 0) cancellation_->check();
-    if (moves_.size() >= moveLimit) throw CAMError(std::string(pathMoveLimitMessage));
+    if (moves_.size() >= moveLimit) throw MoveLimitError();
     auto ok = [](double c) { return std::isfinite(c) && std::fabs(c) < coordinateLimit; };
     if (!ok(p.x) || !ok(p.y) || !ok(p.z)) throw CAMError(std::string(pathCoordinateLimitMessage));
 }

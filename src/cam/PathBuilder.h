@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "cam/SpatialIndex.h"
 #include "document/Operation.h"
 #include "document/V.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 class CAMCancellation;
@@ -31,6 +33,14 @@ inline constexpr std::string_view pathMoveLimitMessage =
 inline constexpr std::string_view pathCoordinateLimitMessage =
     "Ścieżka wychodzi poza zakres współrzędnych ±10 000 000 mm. Przesuń geometrię bliżej punktu zerowego albo "
     "popraw głębokość i bezpieczne Z.";
+
+// The refusal of an operation past the move limit (pathMoveLimitMessage), told apart from a generation's
+// other refusals by callers that name the setting at fault: its advice points at the cutter and the depth
+// increment (and the step-over).
+class MoveLimitError : public CAMError {
+public:
+    MoveLimitError() : CAMError(std::string(pathMoveLimitMessage)) {}
+};
 
 // Feeds, heights and entry choices of one operation. mm (Z negative below the stock top), mm/min, degrees.
 struct PathSettings {
@@ -70,7 +80,8 @@ public:
     // ---- Moves ----
 
     // Appends one move, the single gate of the move list: polls the token whenever the list holds a
-    // multiple of 1000 moves (none included), refuses the 500,001st move (pathMoveLimitMessage) and any
+    // multiple of 1000 moves (none included), refuses the 500,001st move (MoveLimitError: the finished
+    // program is held to the same limit once the corner slow-down has split its moves) and any
     // coordinate that is not finite or reaches 10,000,000 mm in size (pathCoordinateLimitMessage), and caps
     // the rate of a feed move so that its vertical speed stays within the plunge feed.
     void move(const V& p, bool rapid, std::optional<double> rate = std::nullopt);

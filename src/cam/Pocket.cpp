@@ -37,7 +37,7 @@ std::map<int, std::vector<HatchLine>> hatchLines(const Geometry::Rings& boundary
     if (!(hi - lo > 1e-6)) return result;
     // Every hatch line is at least one move of the path.
     const double count = std::ceil((hi - lo) / step - 1e-9);
-    if (!(count <= static_cast<double>(PathBuilder::moveLimit))) throw CAMError(std::string(pathMoveLimitMessage));
+    if (!(count <= static_cast<double>(PathBuilder::moveLimit))) throw MoveLimitError();
     const long n = static_cast<long>(count);
     std::vector<double> scans;
     if (n < 2)

@@ -33,7 +33,7 @@ std::vector<double> wideningDistances(double width, double diameter, double step
     if (extra <= 1e-9) return distances;
     // Every widening pass is at least one move of the path.
     const double count = std::ceil(extra / step - 1e-9);
-    if (!(count <= static_cast<double>(PathBuilder::moveLimit))) throw CAMError(std::string(pathMoveLimitMessage));
+    if (!(count <= static_cast<double>(PathBuilder::moveLimit))) throw MoveLimitError();
     const int n = static_cast<int>(count);
     for (int k = n; k >= 1; --k) distances.push_back(std::min(k * step, extra));
     return distances;

@@ -62,6 +62,12 @@ void applyTool(Project& project, const ToolEntry& tool, Operation operation) {
         throw CAMError("Operacja " + operation.name() + ": " +
                            toolClashReason(*clash, cutter, [](double x) { return drawingNumber(x); }),
                        {operation.name(), clash->user});
+    // Tool 0 changes no tool: the operation may not be cut by the cutter another leaves, nor leave another
+    // cutter to a program for tool 0.
+    if (const std::optional<KeptCutterClash> kept = operationKeptCutterClash(project, operation.node(), cutter))
+        throw CAMError("Operacja " + operation.name() + ": " +
+                           keptCutterReason(*kept, [](double x) { return drawingNumber(x); }),
+                       {kept->use.user, kept->previous.user});
 
     xmlNode* node = operation.node();
     put(node, "ToolNumber", std::to_string(tool.number), true);

@@ -27,7 +27,8 @@ std::string capitalizedWords(std::string_view text);
 // Throws CAMError, changing nothing, for an invalid tool, a profile the operation's kind (and drilling
 // method: a spiral hole takes no drill bit) does not accept, a stale operation and a tool number that
 // another use of the project (projectToolUses) gives another diameter ("Operacja <name>: " +
-// toolClashReason). Records no undo step.
+// toolClashReason) or that would make the operation a program for tool 0 after another cutter's, or another
+// cutter's before a program for tool 0 ("Operacja <name>: " + keptCutterReason). Records no undo step.
 void applyTool(Project& project, const ToolEntry& tool, Operation operation);
 
 // The cutter of a new operation whose tool nobody chose, taken from the library so that the operation

@@ -32,8 +32,10 @@ std::optional<OperationCutter> operationCutter(const Operation& operation, const
 
 // Why the operation cannot cut with its cutter, in this order: its kind does not cut with the profile (a
 // spiral hole takes no drill bit: spiralDrillMessage), the library's tool of the number is another cutter
-// (cutterMismatchReason), or another use of the project (projectToolUses) gives the number another diameter
-// (toolClashReason). None when the cutter is taken, and when operationCutter has none.
+// (cutterMismatchReason), another use of the project (projectToolUses) gives the number another diameter
+// (toolClashReason), or in the 2D export's sequence the operation is a program for tool 0 after another
+// cutter's, or another cutter's before a program for tool 0 (keptCutterReason). None when the cutter is taken,
+// and when operationCutter has none.
 std::optional<std::string> operationCutterRefusal(const Project& project, const Operation& operation,
                                                   const ToolSnapshot& tools);
 

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <tuple>
 
 #include "cam/ToolProfiles.h"
 #include "camsetup/LibraryCutter.h"
 #include "camsetup/ToolPlan.h"
 #include "camsetup/VCarveJobs.h"
+#include "document/Model3DMarker.h"
 #include "document/NumberText.h"
 #include "document/Operation.h"
 #include "document/Project.h"
@@ -57,12 +59,12 @@ std::vector<ToolUse> projectToolUses(const Project& project) {
         const bool exported = operation.enabled() && (!operation.part() || enabledFlag(operation.part()));
         if (number && diameter && std::isfinite(*diameter) && *diameter > 0 && !refusedShape(operation))
             uses.push_back({*number, *diameter, text(operation.node(), "ToolProfile"), operation.vAngle(), operation.name(),
-                            exported, false, Machining3DPass::roughing, 0, operation.node()});
+                            exported, false, 0, operation.node()});
     }
     for (const VCarveJob& job : vcarveJobs(project))
         if (job.unread.empty())
             uses.push_back({job.settings.tool, job.settings.diameter, "VCutter", job.settings.angle, job.name, job.enabled,
-                            false, Machining3DPass::roughing, 0, nullptr, job.id});
+                            false, 0, nullptr, job.id});
     // A record that does not read is refused by the export as it stands; its numbers cut nothing.
     for (const auto& [id, name] : model3DCommentNames(project)) {
         const StoredMachining3D stored = storedMachining3D(project, id);
@@ -70,7 +72,7 @@ std::vector<ToolUse> projectToolUses(const Project& project) {
         for (Machining3DPass pass : machining3DPasses) {
             const GivenCutter cutter = passCutter(stored.settings, pass);
             uses.push_back({cutter.number, cutter.diameter, cutter.profile, std::nullopt, name,
-                            passOn(stored.settings, pass), true, pass, id});
+                            passOn(stored.settings, pass), true, id, nullptr, 0, pass});
         }
     }
     return uses;
@@ -118,6 +120,68 @@ std::vector<ToolUse> otherProgramClashes(const std::vector<NCProgram>& programs,
         if (clash) clashes.push_back(use);
     }
     return clashes;
+}
+
+std::vector<ToolUse> exportSequence(const std::vector<ToolUse>& uses, bool threeD) {
+    std::vector<ToolUse> sequence;
+    for (const ToolUse& use : uses)
+        if (use.exported && use.threeD == threeD) sequence.push_back(use);
+    return sequence;
+}
+
+std::vector<KeptCutterClash> keptCutterClashes(const std::vector<ToolUse>& sequence) {
+    std::vector<ToolPlan::ToolCall> calls;
+    for (const ToolUse& use : sequence) calls.push_back({use.number, cutterOf(use)});
+    std::vector<KeptCutterClash> clashes;
+    for (const size_t i : ToolPlan::keptCutterMismatches(calls)) clashes.push_back({sequence[i], sequence[i - 1]});
+    return clashes;
+}
+
+std::optional<KeptCutterClash> keptCutterClash(const std::vector<ToolUse>& sequence,
+                                               const std::function<bool(const ToolUse&)>& made) {
+    for (KeptCutterClash& clash : keptCutterClashes(sequence))
+        if (made(clash.use) || made(clash.previous)) return std::move(clash);
+    return std::nullopt;
+}
+
+std::optional<KeptCutterClash> operationKeptCutterClash(const Project& project, const xmlNode* operation,
+                                                        const ToolUse& cutter) {
+    std::vector<ToolUse> sequence = projectToolUses(project);
+    for (ToolUse& use : sequence)
+        if (use.operation == operation)
+            std::tie(use.number, use.diameter, use.profile, use.angle) =
+                std::tuple(cutter.number, cutter.diameter, cutter.profile, cutter.angle);
+    return keptCutterClash(exportSequence(sequence, false),
+                           [&](const ToolUse& use) { return use.operation == operation; });
+}
+
+std::string keptCutterReason(const KeptCutterClash& clash, std::string (*number)(double)) {
+    const ToolUse &use = clash.use, &previous = clash.previous;
+    // The diameters tell the cutters apart where they differ; otherwise their shapes or V angles do.
+    const bool sizes = ToolPlan::cutterIdentity(use.diameter) != ToolPlan::cutterIdentity(previous.diameter);
+    auto cutter = [&](const ToolUse& of) {
+        const std::string t = std::to_string(of.number), d = number(of.diameter);
+        if (sizes || of.profile.empty()) return "T" + t + ": Ø" + d + " mm";
+        if (of.profile == "VCutter" && of.angle) return "T" + t + ": frez V " + number(*of.angle) + "° Ø" + d + " mm";
+        return "T" + t + ": " + ToolEntry::profileName(of.profile) + " Ø" + d + " mm";
+    };
+    // One export runs either 2D programs or 3D passes, so both uses are of one kind.
+    if (use.threeD)
+        return "T0 nie zmienia narzędzia, więc " + passUser(use) + " tnie frezem, który zostawia " + passUser(previous) +
+               " (" + cutter(previous) + "), a jej ścieżki policzono dla innego frezu (" + cutter(use) +
+               "). Nadaj temu frezowi własny numer narzędzia.";
+    return "T0 nie zmienia narzędzia, więc „" + use.user + "” tnie frezem, który zostawia „" + previous.user + "” (" +
+           cutter(previous) + "), a jego ścieżki policzono dla innego frezu (" + cutter(use) +
+           "). Nadaj temu frezowi własny numer narzędzia.";
+}
+
+std::string keptCutterRefusal(const Project& project, const KeptCutterClash& clash, std::string (*number)(double)) {
+    const std::string reason = keptCutterReason(clash, number);
+    const ToolUse& use = clash.use;
+    if (use.threeD)
+        return settingsRefusal(project, use.model, Machining3DRefusal(passRecordKeys(use.pass).tool, reason));
+    if (use.job != 0) return Model3DMarker::fieldRefusal(VCarveJob::marker, "tool", std::to_string(use.number), reason);
+    return reason;
 }
 
 std::int64_t freeToolNumber(const ToolSnapshot& tools, const std::vector<ToolUse>& uses, const ToolUse& cutter,

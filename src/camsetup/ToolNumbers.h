@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,10 +32,10 @@ struct ToolUse {
     // that is on. A flag that does not read counts as off.
     bool exported = true;
     bool threeD = false;  // a pass of a 3D model's machining
-    Machining3DPass pass = Machining3DPass::roughing;  // which pass, for a 3D pass
     std::int64_t model = 0;  // the model of a 3D pass
     const xmlNode* operation = nullptr;  // the element of an operation's use
     std::int64_t job = 0;                // the id of a V-carve job's use
+    Machining3DPass pass = Machining3DPass::roughing;  // the pass of a 3D use
 };
 
 // Every use in the project whose number and diameter read, in document order: operations, then jobs, then
@@ -78,6 +79,43 @@ std::string toolClashReason(const ToolUse& use, const ToolUse& given, std::strin
 // where both name them another shape or V angle: ToolPlan::oneCutter), in the order of `others`. Programs
 // without a number or a diameter take no part.
 std::vector<ToolUse> otherProgramClashes(const std::vector<NCProgram>& programs, const std::vector<ToolUse>& others);
+
+// The uses an export writes programs for, in the order its file runs them: of the 2D export (enabled
+// operations, then enabled jobs) or, with threeD, of the 3D export (the passes that are on, model by model).
+std::vector<ToolUse> exportSequence(const std::vector<ToolUse>& uses, bool threeD);
+
+// A program for tool 0 and the program before it in its file, whose cutter is another one.
+struct KeptCutterClash {
+    ToolUse use;
+    ToolUse previous;
+};
+
+// Tool 0 changes no tool: a program for it is cut by the cutter the program before it left in the spindle.
+// Each use of tool 0 in the sequence (one file's programs in turn: exportSequence) that follows a use of
+// another cutter (oneCutter), with that use (ToolPlan::keptCutterMismatches).
+std::vector<KeptCutterClash> keptCutterClashes(const std::vector<ToolUse>& sequence);
+
+// The first clash of the sequence (keptCutterClashes) that a use `made` picks takes part in, as the program for
+// tool 0 or as the program before it; none when it takes part in none.
+std::optional<KeptCutterClash> keptCutterClash(const std::vector<ToolUse>& sequence,
+                                               const std::function<bool(const ToolUse&)>& made);
+
+// keptCutterClash of the 2D export's sequence of the project's uses with the operation (its element) given
+// the cutter (number, diameter, profile and angle of `cutter`) in its place; none for an operation that takes
+// no part in the sequence (switched off, or cutting with its number's library tool).
+std::optional<KeptCutterClash> operationKeptCutterClash(const Project& project, const xmlNode* operation,
+                                                        const ToolUse& cutter);
+
+// Why the clash's program may not be cut as it stands, naming both programs and both cutters (by diameter,
+// with shape and V angle where the diameters are one), its numbers written by `number`: "T0 nie zmienia
+// narzędzia, więc „Profil 2” tnie frezem, który zostawia „Profil 1” (T1: Ø3 mm), a jego ścieżki policzono
+// dla innego frezu (T0: Ø6 mm). …"
+std::string keptCutterReason(const KeptCutterClash& clash, std::string (*number)(double));
+
+// keptCutterReason as the export states it for the clash's program for tool 0: for a V-carve job and a 3D pass
+// whose settings record holds it, the record's refusal naming its tool key and stored value ("Zapis
+// Quorvane.VCarve.v1: pole tool ma wartość „0” — T0 nie zmienia …"); an operation's reason as it is.
+std::string keptCutterRefusal(const Project& project, const KeptCutterClash& clash, std::string (*number)(double));
 
 // A number for the cutter (its number field unused) that names no library tool: the number a use of the
 // project already gives the same cutter (profile, diameter and angle) when no library tool has it and no

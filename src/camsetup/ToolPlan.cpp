@@ -57,6 +57,23 @@ bool oneCutter(const ToolCutter& a, const ToolCutter& b) {
     return a.profile != "VCutter" || !a.angle || !b.angle || cutterIdentity(*a.angle) == cutterIdentity(*b.angle);
 }
 
+ToolCall callOf(const NCProgram& program) {
+    ToolCall call{program.toolNumber.value_or(0), std::nullopt};
+    if (program.toolDiameter) {
+        const std::string profile = program.toolProfile.value_or("");
+        call.cutter = ToolCutter{*program.toolDiameter, profile, profile == "VCutter" ? program.vAngle : std::nullopt};
+    }
+    return call;
+}
+
+std::vector<size_t> keptCutterMismatches(const std::vector<ToolCall>& calls) {
+    std::vector<size_t> found;
+    for (size_t i = 1; i < calls.size(); ++i)
+        if (calls[i].number == 0 && calls[i].cutter && calls[i - 1].cutter && !oneCutter(*calls[i - 1].cutter, *calls[i].cutter))
+            found.push_back(i);
+    return found;
+}
+
 std::optional<ToolConflict> cutterConflict(const std::vector<ToolCutter>& cutters) {
     // The distinct cutters, in the order they are first called.
     std::vector<ToolCutter> of;
@@ -100,11 +117,18 @@ NCProgram combine(const std::vector<NCProgram>& programs, bool manualChanges, co
             std::any_of(found.begin(), found.end(), [](const ToolConflict& c) { return c.diameters.size() > 1; });
         throw CAMError(std::string(sizes ? toolClashMessage : toolShapeClashMessage));
     }
+    std::vector<ToolCall> calls;
+    for (const NCProgram& p : programs) calls.push_back(callOf(p));
+    const std::vector<size_t> kept = keptCutterMismatches(calls);
+    if (!kept.empty() && !manualChanges) throw CAMError(std::string(keptCutterMessage));
     // The numbers whose cutters the diameter alone does not tell apart: their pauses name the shape too.
     std::set<int> shapes;
     for (const std::vector<ToolConflict>* list : {&found, &outside})
         for (const ToolConflict& conflict : *list)
             if (!conflict.cutters.empty()) shapes.insert(conflict.number);
+    // So does tool 0 where it follows another cutter of its diameter.
+    for (const size_t i : kept)
+        if (cutterIdentity(calls[i].cutter->diameter) == cutterIdentity(calls[i - 1].cutter->diameter)) shapes.insert(0);
 
     size_t totalMoves = 0, totalText = 0;
     for (const auto& p : programs) {
@@ -122,7 +146,8 @@ NCProgram combine(const std::vector<NCProgram>& programs, bool manualChanges, co
     for (size_t i = 0; i < n; ++i) {
         const NCProgram& p = programs[i];
         text += "(OPERACJA " + std::to_string(i + 1) + " / " + std::to_string(n) + ")\n";
-        // Tool 0 writes no tool change, so after another tool the machine goes on with that one.
+        // Tool 0 writes no tool change, so after another tool the machine goes on with that one (the same
+        // cutter: another one is refused above).
         if (!manualChanges && i > 0 && toolOf(p) == 0 && toolOf(programs[i - 1]) != 0)
             text += "(UWAGA: T0 bez zmiany narzedzia - dalej pracuje frez T" + std::to_string(toolOf(programs[i - 1])) +
                     " z poprzedniej operacji)\n";

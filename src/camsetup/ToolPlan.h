@@ -1,6 +1,7 @@
 // Tool numbers used with different cutters, and the joining of several programs into one.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,12 @@ inline constexpr std::string_view toolShapeClashMessage =
     "Ten sam numer narzędzia oznacza frezy różnego kształtu albo kąta — maszyna ma pod nim jeden frez. Popraw "
     "numery narzędzi.";
 
+// The refusal of joining with automatic tool changes a program for tool 0 after a program of another cutter:
+// tool 0 changes no tool, so the program would be cut by that cutter.
+inline constexpr std::string_view keptCutterMessage =
+    "Program dla T0 nie zmienia narzędzia, a jest policzony dla innego frezu niż poprzedni program. Nadaj jego "
+    "frezowi własny numer narzędzia.";
+
 // Most moves a joined program may hold.
 inline constexpr size_t kMaxMoves = 2'000'000;
 // The refusal of more than kMaxMoves moves: the limit and what brings the work under it.
@@ -67,6 +74,21 @@ std::optional<ToolCutter> cutterOf(const NCProgram& program);
 // shape and, for V cutters, one angle (to the millionth of a degree).
 bool oneCutter(const ToolCutter& a, const ToolCutter& b);
 
+// One program's call of its cutter, as the programs joined into one file call them in turn: its tool number
+// (0 when the program names none) and the cutter it is computed for (none without a diameter).
+struct ToolCall {
+    std::int64_t number = 0;
+    std::optional<ToolCutter> cutter;
+};
+
+// The call of a program: its tool number (0 when absent) and its diameter, profile and V angle.
+ToolCall callOf(const NCProgram& program);
+
+// Tool 0 changes no tool: a program for it is cut by the cutter the program before it left in the spindle.
+// The indices of the calls of tool 0 that follow a call of another cutter (not oneCutter). The first call
+// cuts with the cutter put in by hand; a call without a cutter takes no part.
+std::vector<size_t> keptCutterMismatches(const std::vector<ToolCall>& calls);
+
 // The conflict of one tool number called with the cutters, in the order they are called (its number left
 // 0): none when every two of them are one (oneCutter).
 std::optional<ToolConflict> cutterConflict(const std::vector<ToolCutter>& cutters);
@@ -80,8 +102,10 @@ std::vector<ToolConflict> conflicts(const std::vector<NCProgram>& programs);
 // becomes an M0 pause naming the required cutter (its diameter, and its shape and a V cutter's angle where
 // the number's conflict lists its cutters); without it a program for tool 0 after one for another
 // tool gets a comment saying that the previous cutter goes on. Throws CAMError for no programs, conflicting tools
-// without manualChanges (toolClashMessage where a number has two diameters, else toolShapeClashMessage),
-// and more than kMaxMoves moves. `outside`: conflicts of the programs with programs of the project that are
+// without manualChanges (toolClashMessage where a number has two diameters, else toolShapeClashMessage), a
+// program for tool 0 after one of another cutter without manualChanges (keptCutterMessage; with them its pause
+// asks for its own cutter, naming its shape where the two cutters share a diameter), and more than kMaxMoves
+// moves. `outside`: conflicts of the programs with programs of the project that are
 // not joined here (a window's question names them); a number whose conflict there lists its cutters has its
 // pauses name the shape too.
 NCProgram combine(const std::vector<NCProgram>& programs, bool manualChanges = false,

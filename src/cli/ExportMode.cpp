@@ -95,19 +95,27 @@ ExportCheck checkExport(const Project& project, const CAMRunContext& context) {
     }
     for (const VCarveJob& job : vcarveJobs(project)) {
         if (!job.enabled) continue;
-        run({job.name, {}, {}, {}, {}}, vcarveJobMessage, [&](ExportItem& item) {
+        run({job.name, {}, {}, {}, {}, job.id}, vcarveJobMessage, [&](ExportItem& item) {
             item.program = VCarve::generate(vcarveOutlines(project, job), job.ids, job.settings, job.name, context);
             return true;
         });
     }
     std::vector<NCProgram> programs;
     std::vector<ToolUse> calls;
+    std::vector<const ExportItem*> made;        // the items of the programs, in the order the file runs them
+    std::vector<ToolPlan::ToolCall> sequence;  // their calls, in the same order
+    // The use of a made item's program under its number (0 when it names none).
+    auto useOf = [](const ExportItem& item) {
+        const NCProgram& program = *item.program;
+        return ToolUse{program.toolNumber.value_or(0), program.toolDiameter.value_or(0), program.toolProfile.value_or(""),
+                       program.vAngle, item.name, true, false, 0, nullptr, item.job};
+    };
     for (const ExportItem& item : check.items)
         if (item.program) {
             programs.push_back(*item.program);
-            if (item.program->toolNumber && item.program->toolDiameter)
-                calls.push_back({*item.program->toolNumber, *item.program->toolDiameter,
-                                 item.program->toolProfile.value_or(""), item.program->vAngle, item.name});
+            made.push_back(&item);
+            sequence.push_back(ToolPlan::callOf(*item.program));
+            if (item.program->toolNumber && item.program->toolDiameter) calls.push_back(useOf(item));
         }
     // A tool number with two cutters in the project is named with every program that calls it, so it can be
     // put right: the machine's tool of that number cannot be both.
@@ -115,6 +123,14 @@ ExportCheck checkExport(const Project& project, const CAMRunContext& context) {
         if (use.threeD) calls.push_back(use);
     for (const ToolClash& clash : toolClashes(calls))
         check.whole.push_back({clash.name, {}, {}, std::string(clash.reason), clash.name + ": " + std::string(clash.reason)});
+    // Tool 0 changes no tool: a program for it after another cutter's would be cut by that cutter.
+    for (const size_t i : ToolPlan::keptCutterMismatches(sequence)) {
+        const ExportItem& item = *made[i];
+        const std::string reason =
+            keptCutterRefusal(project, {useOf(item), useOf(*made[i - 1])}, [](double x) { return ncNumber(x); });
+        check.whole.push_back({item.name, {}, {}, reason,
+                               item.operation ? operationMessage(reason, item.name) : vcarveJobMessage(reason, item.name)});
+    }
     if (!check.refusals().empty() || programs.empty()) return check;
     try {
         check.combined = ToolPlan::combine(programs, false);
@@ -160,7 +176,7 @@ int runExportNc(const std::filesystem::path& in, const std::filesystem::path& ou
     const Project project = loadProjectFile(in);
     const ProjectExport result = exportProject(project, CAMRunContext::capture(tools));
     writeFileAtomically(out, result.combined.text);
-    for (const std::string& warning : result.warnings) warnings << "UWAGA: " << warning << "\n";
+    for (const std::string& warning : result.warnings) warnings << "UWAGA: " << oneLine(warning) << "\n";
     warnings << std::flush;
     output << "OK "
            << Loc::counted("{%@ program|%@ programy|%@ programów|%@ programu}, {%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}, ok. ",

@@ -15,19 +15,21 @@
 #include "camsetup/ToolNumbers.h"
 #include "camsetup/ToolPlan.h"
 #include "document/Operation.h"
+#include "document/TextLines.h"
 #include "tools/CAMRunContext.h"
 
 namespace qv {
 
 class Project;
 
-// The refusals of the items of both lists (those with a reason), one a line, in order.
+// The refusals of the items of both lists (those with a reason), one a line (oneLine: a name in one never
+// starts a line of its own), in order.
 template <typename Item>
 std::string refusalLines(const std::vector<Item>& items, const std::vector<Item>& whole) {
     std::string text;
     for (const std::vector<Item>* list : {&items, &whole})
         for (const Item& item : *list)
-            if (!item.reason.empty()) text += (text.empty() ? "" : "\n") + item.refusal;
+            if (!item.reason.empty()) text += (text.empty() ? "" : "\n") + oneLine(item.refusal);
     return text;
 }
 
@@ -59,6 +61,7 @@ struct ExportItem {
     std::optional<NCProgram> program;    // made; none when refused
     std::string reason;                  // the refusal as its step gave it; empty when the program was made
     std::string refusal;                 // the same as the export states it, naming the item
+    std::int64_t job = 0;                // the id of a V-carve job's item
 };
 
 // Every check the export of a project runs, in its order: the items of the operations (document order)
@@ -76,7 +79,8 @@ struct ExportCheck {
 // on (default style environment, drawing cache, overlaps refused), then every enabled V-carve job in
 // stored order. One number names one cutter in the whole project: a tool number that these programs and
 // the 3D passes that are on (as their records give them) call with two cutters is refused by number with
-// the items and their cutters (toolClashes); when nothing is refused the
+// the items and their cutters (toolClashes); a program for tool 0 after a program of another cutter is
+// refused by its item's name (keptCutterRefusal: tool 0 changes no tool); when nothing is refused the
 // programs are joined with ToolPlan::combine without manual tool changes, whose error is a refusal of the
 // whole. Never throws CAMError.
 ExportCheck checkExport(const Project& project, const CAMRunContext& context);

@@ -7,6 +7,7 @@
 
 #include "cli/ExportMode.h"
 #include "document/Project.h"
+#include "document/TextLines.h"
 #include "document/Xml.h"
 #include "interchange/DXF.h"
 #include "interchange/DXFImport.h"
@@ -32,10 +33,12 @@ int runImportDxf(const std::filesystem::path& dxf, const std::optional<std::file
         (shape.kind() == "points" ? points : shape.closed() ? closed : open) += 1;
         layers.insert(shape.layer() ? attr(shape.layer(), "name").value_or("") : "");
     }
+    // Every line of the report holds one line, the names of the file's layers and object kinds kept on it.
     std::string layerList;
-    for (const std::string& name : layers) layerList += (layerList.empty() ? "" : ", ") + name;
-    output << report.text() << "\n"
-           << "Zamknięte kontury: " << closed << ", otwarte: " << open
+    for (const std::string& name : layers) layerList += (layerList.empty() ? "" : ", ") + oneLine(name);
+    const std::string text = report.text();
+    for (const std::string_view line : splitLines(text)) output << oneLine(line) << "\n";
+    output << "Zamknięte kontury: " << closed << ", otwarte: " << open
            << (points > 0 ? ", punkty: " + std::to_string(points) : std::string()) << ", warstwy: " << layerList << "\n"
            << std::flush;
     if (out) {

@@ -16,6 +16,7 @@
 #include "document/NamedErrors.h"
 #include "document/NcNumber.h"
 #include "document/Project.h"
+#include "document/TextLines.h"
 #include "document/Utf8.h"
 #include "nc/StockSimulation.h"
 #include "platform/CAMError.h"
@@ -67,7 +68,7 @@ ModelImport modelImport(const std::filesystem::path& model) {
 }
 
 std::string export3DLine(const std::string& model, const NCProgram& program) {
-    return model + ": " + toolText(program) + " T" + std::to_string(program.toolNumber.value_or(0)) + " — " +
+    return oneLine(model) + ": " + toolText(program) + " T" + std::to_string(program.toolNumber.value_or(0)) + " — " +
            Loc::counted("{%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}", {std::to_string(program.moves.size())}) + ", ok. " +
            std::to_string(std::llround(Machining3D::minutes(program.moves))) + " min";
 }
@@ -154,8 +155,15 @@ Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const ToolSn
     }
     // One number names one cutter in the whole project: the passes are checked with the 2D programs as
     // their records give them, by the 2D export's own words.
-    for (const ToolClash& clash : toolClashes(exportedToolUses(project)))
+    const std::vector<ToolUse> uses = exportedToolUses(project);
+    for (const ToolClash& clash : toolClashes(uses))
         check.whole.push_back({clash.name, 0, {}, std::string(clash.reason), clash.name + ": " + std::string(clash.reason)});
+    // Tool 0 changes no tool: a pass for it after a pass of another cutter (of its model or the model
+    // before) would be cut by that cutter.
+    for (const KeptCutterClash& clash : keptCutterClashes(exportSequence(uses, true))) {
+        const std::string reason = keptCutterRefusal(project, clash, [](double x) { return ncNumber(x); });
+        check.whole.push_back({useLabel(clash.use), 0, {}, reason, useLabel(clash.use) + ": " + reason});
+    }
     if (!check.refusals().empty() || all.empty()) return check;
     if (all.size() == 1) {
         check.text = std::move(all.front().text);
@@ -230,7 +238,7 @@ int runMachine3D(const std::filesystem::path& modelPath, const std::filesystem::
     QV_ASSERT(model != models.end());
     const auto relief = reliefs.relief(*model);
     const Clock::time_point built = Clock::now();
-    output << "Model " << name << ": " << relief->nx << "×" << relief->ny << " komórek " << ncNumber(relief->cell)
+    output << "Model " << oneLine(name) << ": " << relief->nx << "×" << relief->ny << " komórek " << ncNumber(relief->cell)
            << " mm, Z " << ncNumber(relief->lowest()) << "…" << ncNumber(relief->highest()) << ", budowa "
            << rounded(seconds(start, built), 100) << " s\n";
     output << std::flush;

@@ -29,7 +29,8 @@ struct ModelImport {
 };
 ModelImport modelImport(const std::filesystem::path& model);
 
-// "<model>: <profile> D<diameter> T<tool> — <moves> ruchów, ok. <minutes, rounded> min"
+// "<model>: <profile> D<diameter> T<tool> — <moves> ruchów, ok. <minutes, rounded> min", the model's name kept on
+// the line (oneLine)
 std::string export3DLine(const std::string& model, const NCProgram& program);
 // "<profile> D<diameter>: <moves> ruchów, <non-empty lines> linii, ok. <minutes, truncated> min"
 std::string machine3DLine(const NCProgram& program);
@@ -53,7 +54,8 @@ std::vector<Machining3DRefusal> passLibraryMismatches(const Machining3DSettings&
 // another cutter (passLibraryMismatches and what to do), else machined (relief from reliefs,
 // Machining3D::generate), then one
 // cutter per tool number in the whole project (the passes that are on with the enabled 2D operations and
-// jobs, as their records give them: toolClashes, refusals in `whole`), then the joining of every program
+// jobs, as their records give them: toolClashes, refusals in `whole`), a pass for tool 0 after a pass of
+// another cutter in the export's sequence (keptCutterRefusal, named by the pass), then the joining of every program
 // with automatic tool changes when nothing was refused, whose error is the refusal in `whole`. Never throws
 // CAMError.
 struct Export3DCheck {

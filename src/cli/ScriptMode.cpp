@@ -11,6 +11,7 @@
 #include "document/NamedErrors.h"
 #include "document/NcNumber.h"
 #include "document/Project.h"
+#include "document/TextLines.h"
 #include "platform/CAMError.h"
 #include "platform/LocPlural.h"
 #include "scripting/DesignScript.h"
@@ -38,7 +39,7 @@ int runScriptMode(const std::filesystem::path& script, const std::filesystem::pa
     for (const std::string& line : run.log) output << line << '\n';
     output << std::flush;
     if (run.error) {
-        errors << "BŁĄD: " << *run.error << '\n' << std::flush;
+        errors << "BŁĄD: " << oneLine(*run.error) << '\n' << std::flush;
         return 2;
     }
     // Saved first: "OK" and the report follow only a project that is on disk.
@@ -46,33 +47,33 @@ int runScriptMode(const std::filesystem::path& script, const std::filesystem::pa
     output << "OK " << hundredths(run.seconds) << " s — " << run.output.summary() << '\n';
     const CAMRunContext context = CAMRunContext::capture(tools);
     for (const Operation& operation : project.operations()) {
-        output << "  CAM " << operation.name() << ": ";
+        output << "  CAM " << oneLine(operation.name()) << ": ";
         try {
             const NCProgram program = AdvancedCAM::generate(project, operation, context, CAMStyleEnvironment(),
                                                             CAMDefaultPolicy::useDrawingCache, CAMOverlapPolicy::reject);
             output << Loc::counted("{%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}", {std::to_string(program.moves.size())}) << ", ok. " << std::llround(Machining3D::minutes(program.moves))
                    << " min\n";
         } catch (const CAMError& error) {
-            output << "✗ " << error.message() << '\n';
+            output << "✗ " << oneLine(error.message()) << '\n';
         }
     }
     for (const VCarveJob& job : vcarveJobs(project)) {
-        output << "  V-carving " << job.name << ": ";
+        output << "  V-carving " << oneLine(job.name) << ": ";
         try {
             const NCProgram program = VCarve::generate(vcarveOutlines(project, job), job.ids, job.settings, job.name, context);
             output << Loc::counted("{%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}", {std::to_string(program.moves.size())}) << "\n";
         } catch (const CAMError& error) {
-            output << "✗ " << error.message() << '\n';
+            output << "✗ " << oneLine(error.message()) << '\n';
         }
     }
     for (const ReliefModel& model : models3D(project)) {
-        output << "  Powierzchnia " << model.name << ": ";
+        output << "  Powierzchnia " << oneLine(model.name) << ": ";
         try {
             const auto relief = reliefs.relief(model);
             output << relief->nx << "×" << relief->ny << ", Z " << hundredths(relief->lowest()) << "…"
                    << hundredths(relief->highest()) << " mm\n";
         } catch (const CAMError& error) {
-            output << "✗ " << error.message() << '\n';
+            output << "✗ " << oneLine(error.message()) << '\n';
         }
     }
     output << std::flush;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/CamBamPrimitives.h"
+#include "document/TextLines.h"
 #include "interchange/DXF.h"
 #include "interchange/DXFDuplicates.h"
 #include "interchange/DXFImport.h"
@@ -115,7 +116,8 @@ void requireImportedObjects(const DXFImportReport& report) {
         message = "W pliku DXF nie ma nic do zaimportowania.";
         if (!report.noted.empty()) message += "\nZaimportowano z uwagą: " + DXFImportReport::counted(report.noted);
     }
-    for (const std::string& line : report.skippedLines()) message += "\n" + line;
+    // The kinds of objects left out are the file's own words: each stays on its line.
+    for (const std::string& line : report.skippedLines()) message += "\n" + oneLine(line);
     throw CAMError(message);
 }
 

@@ -12,6 +12,7 @@
 #include "document/IDOrder.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
+#include "document/TextLines.h"
 #include "document/Xml.h"
 #include "platform/LocPlural.h"
 
@@ -19,11 +20,12 @@ namespace qv {
 
 namespace {
 
-// A report line: the mark in its eight-character column, then the text.
+// A report line: the mark in its eight-character column, then the text kept on the line (oneLine), so that a
+// name from either file never starts a line of its own.
 std::string reportLine(std::string_view mark, std::string_view text) {
     std::string line(mark);
     line.resize(8, ' ');
-    return line + std::string(text);
+    return line + oneLine(text);
 }
 
 }  // namespace

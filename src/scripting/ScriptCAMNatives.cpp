@@ -14,6 +14,7 @@
 #include "cam/CreateOperation.h"
 #include "cam/CutterFitError.h"
 #include "cam/HoldingTabsEngine.h"
+#include "cam/PathBuilder.h"
 #include "cam/ToolProfiles.h"
 #include "camsetup/ApplyTool.h"
 #include "camsetup/LibraryCutter.h"
@@ -26,6 +27,7 @@
 #include "document/NcNumber.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
+#include "document/TextLines.h"
 #include "document/TextList.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
@@ -67,6 +69,17 @@ void requireBelowCut(std::string_view function, double tabHeight, double cut) {
                        " musi być mniejsza niż głębokość cięcia (" + shownNumber(documentRounded(cut)) + " mm).");
 }
 
+// Tool 0 changes no tool: the call whose use (`made` picks it among the project's uses as the call left them)
+// is a program for tool 0 after another cutter's in the 2D export's sequence, or another cutter's before a
+// program for tool 0, is refused naming its tool number when it gave one, else its diameter.
+void requireKeptCutter(const Project& project, std::string_view function, const CheckedOptions& o, double diameter,
+                       const std::function<bool(const ToolUse&)>& made) {
+    const std::optional<KeptCutterClash> clash = keptCutterClash(exportSequence(projectToolUses(project), false), made);
+    if (!clash) return;
+    if (o.has("tool")) Refuse::keptCutter(function, "tool", o.shown("tool"), *clash);
+    Refuse::keptCutter(function, "diameter", o.has("diameter") ? o.shown("diameter") : shownNumber(diameter), *clash);
+}
+
 // A cutter too wide for a contour is the cutter's fault, whatever else the call gives (a profile's side, a
 // depth): the key that gives its diameter, else the one that gives its tool number; a finishing allowance
 // without which the cutter would fit is the allowance's. The reason names the contours. A call that gives
@@ -96,7 +109,8 @@ void requireBelowCut(std::string_view function, double tabHeight, double cut) {
 // else the last of the shortest run of leading keys without which it would be; the reason is the objects'
 // (the ids argument) when the call is refused without any of them. Tabs that leave a contour nothing to cut
 // are the tabs' own: their width when the call gives it, else their height; a cutter too wide for a contour
-// is the cutter's (refuseCutterFit). `attempt` makes the call with
+// is the cutter's (refuseCutterFit); a path past the move limit is first the cutter's or the depth
+// increment's, as its advice says. `attempt` makes the call with
 // the options given to it and may leave the project changed: every trial is undone.
 [[noreturn]] void blameKey(ScriptAPI& api, std::string_view function, const CheckedOptions& o, const CAMError& error,
                            const std::function<void(const CheckedOptions&)>& attempt) {
@@ -115,6 +129,11 @@ void requireBelowCut(std::string_view function, double tabHeight, double cut) {
         return false;
     };
     if (const auto* fit = dynamic_cast<const CutterFitError*>(&error)) refuseCutterFit(function, o, *fit);
+    // A path past the move limit is the key's its advice names (a bigger cutter, a bigger depth increment),
+    // in the advice's order: the first the call gave without which it is taken.
+    if (dynamic_cast<const AdvancedCAM::MoveLimitError*>(&error))
+        for (const std::string_view key : {"diameter", "tool", "stepdown"})
+            if (o.has(key) && takenWithout({key})) Refuse::option(function, key, o.shown(key), error.message());
     if (const auto* coverage = dynamic_cast<const HoldingTabCoverageError*>(&error))
         for (const std::string_view key : {"tabWidth", "tabHeight"})
             if (o.has(key)) Refuse::option(function, key, o.shown(key), coverage->reason());
@@ -360,7 +379,10 @@ JSValueRef ScriptNativeBodies::extrude(ScriptAPI& api, const Args& a) {
                 const double cut = -extrudeTargetDepth(p, made, api.stockThickness());
                 requireBelowCut("extrude", tabs.tabHeight, cut);
             }
-            createExtrudeOperation(p, made, *entry, api.stockThickness(), api.tools(), tabs.tabHeight, tabs.tabWidth);
+            const Operation operation =
+                createExtrudeOperation(p, made, *entry, api.stockThickness(), api.tools(), tabs.tabHeight, tabs.tabWidth);
+            requireKeptCutter(p, "extrude", o, entry->diameter,
+                              [&](const ToolUse& use) { return use.operation == operation.node(); });
         }
         return made;
     };
@@ -392,6 +414,8 @@ JSValueRef ScriptNativeBodies::operation(ScriptAPI& api, const Args& a) {
         if (auto given = o.text("name")) setText(ensure(made.node(), "Name"), *given);
         appendComment(made.node(), DesignScript::opMarker);
         p.setChanged(true);
+        requireKeptCutter(p, "operation", o, settings.diameter,
+                          [&](const ToolUse& use) { return use.operation == made.node(); });
         for (const OperationField& field : kOperationFields) {
             if (!o.has(field.key)) continue;
             const xmlNode* parent = field.tabs ? child(made.node(), "HoldingTabs") : made.node();
@@ -425,6 +449,7 @@ JSValueRef ScriptNativeBodies::vcarve(ScriptAPI& api, const Args& a) {
         job.ids = sortedIDs(ids);
         job.settings = vcarveSettings(api, given, uses);
         const std::int64_t saved = saveVCarveJob(p, job);
+        requireKeptCutter(p, "vcarve", given, job.settings.diameter, [&](const ToolUse& use) { return use.job == saved; });
         // The job is stored as the root's last child, and no other record keeps its id.
         const VCarveJob stored = vcarveJob(commentText(xmlGetLastChild(p.root())));
         if (!stored.unread.empty()) throw CAMError(stored.unread);
@@ -493,7 +518,7 @@ JSValueRef ScriptNativeBodies::surface(ScriptAPI& api, const Args& a) {
     }
     if (clipped > 0)
         api.onLog(Loc::counted("⚠︎ surface „%@”: {%@ punkt miał z > 0 — przycięty|%@ punkty miały z > 0 — przycięte|%@ punktów miało z > 0 — przycięte|%@ punktu miało z > 0 — przycięte} do wierzchu materiału (Z 0).",
-                               {name, std::to_string(clipped)}));
+                               {oneLine(name), std::to_string(clipped)}));
     std::string data(bytes, '\0');
     std::memcpy(data.data(), heights.data(), bytes);
     const std::map<std::string, std::string> params = {{"nx", std::to_string(nx)}, {"ny", std::to_string(ny)},

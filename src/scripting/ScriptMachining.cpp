@@ -194,18 +194,46 @@ void requireLibraryCutters(const CheckedOptions& options, const S& m, const Tool
 // One number names one cutter in the whole project: each pass that is on against the project's other
 // cutters and the passes before it, by diameter and by ball or flat end.
 void requireOneCutterPerNumber(const CheckedOptions& options, const S& m, std::int64_t model, const std::string& name,
-                               std::vector<ToolUse> uses) {
+                               const std::vector<ToolUse>& projectUses) {
+    std::vector<ToolUse> uses = projectUses;
     std::erase_if(uses, [model](const ToolUse& use) { return use.threeD && use.model == model; });
+    std::vector<std::pair<ToolUse, const PassKeys*>> passes;  // the model's passes that are on, in order
     for (const PassCutter& cutter : machining3DCutters(m)) {
         const PassKeys& keys = keysOf(cutter.pass);
         const ToolUse use{cutter.cutter.number, cutter.cutter.diameter, cutter.cutter.profile, std::nullopt,
-                          name, true, true, cutter.pass, model};
+                          name, true, true, model, nullptr, 0, cutter.pass};
         if (const std::optional<ToolUse> clash = toolClash(uses, use)) {
             const auto [key, shown] = blamedKey(options, keys, m, {keys.tool, keys.diameter, keys.ball});
             ScriptRefusal::toolClash(options.caller(), options.keyName(key), shown, *clash, use);
         }
         uses.push_back(use);
+        passes.emplace_back(use, &keys);
     }
+    // Tool 0 changes no tool: the 3D export runs the passes model by model, this model's where its stored
+    // passes stand (last when none reads).
+    std::vector<ToolUse> sequence;
+    bool placed = false;
+    for (const ToolUse& use : projectUses) {
+        if (!use.threeD) continue;
+        if (use.model != model) {
+            sequence.push_back(use);
+        } else if (!placed) {
+            for (const auto& [pass, keys] : passes) sequence.push_back(pass);
+            placed = true;
+        }
+    }
+    if (!placed)
+        for (const auto& [pass, keys] : passes) sequence.push_back(pass);
+    const auto own = [model](const ToolUse& use) { return use.threeD && use.model == model; };
+    const std::optional<KeptCutterClash> clash = keptCutterClash(exportSequence(sequence, true), own);
+    if (!clash) return;
+    const Machining3DPass blamed = own(clash->use) ? clash->use.pass : clash->previous.pass;
+    for (const auto& [pass, keys] : passes) {
+        if (pass.pass != blamed) continue;
+        const auto [key, shown] = blamedKey(options, *keys, m, {keys->tool, keys->diameter, keys->ball});
+        ScriptRefusal::keptCutter(options.caller(), options.keyName(key), shown, *clash);
+    }
+    QV_ASSERT(!"a clash of a pass the settings do not hold");
 }
 
 // Both checks of the passes' cutters: the library's tools of their numbers, then one cutter per number in

@@ -43,6 +43,10 @@ namespace ScriptRefusal {
 // under a number.
 [[noreturn]] void toolClash(std::string_view function, std::string_view key, const std::string& shown, const ToolUse& use,
                             const ToolUse& given);
+// The refusal of a call whose program for tool 0 would be cut by the cutter the program before it leaves, or
+// whose program would leave another cutter than its own to a program for tool 0 after it (keptCutterReason).
+[[noreturn]] void keptCutter(std::string_view function, std::string_view key, const std::string& shown,
+                             const KeptCutterClash& clash);
 
 }  // namespace ScriptRefusal
 

@@ -19,6 +19,7 @@
 #include "document/EditLimits.h"
 #include "document/Matrix.h"
 #include "document/ObjectBounds.h"
+#include "document/TextLines.h"
 #include "document/TextList.h"
 #include "document/Project.h"
 #include "document/Utf8.h"
@@ -51,6 +52,10 @@ void whole(std::string_view function, std::string_view argument, const std::stri
 void toolClash(std::string_view function, std::string_view key, const std::string& shown, const ToolUse& use,
                const ToolUse& given) {
     option(function, key, shown, toolClashReason(use, given, [](double x) { return shownNumber(x); }));
+}
+
+void keptCutter(std::string_view function, std::string_view key, const std::string& shown, const KeptCutterClash& clash) {
+    option(function, key, shown, keptCutterReason(clash, [](double x) { return shownNumber(x); }));
 }
 
 }  // namespace ScriptRefusal
@@ -403,7 +408,7 @@ JSValueRef ScriptNativeBodies::text(ScriptAPI& api, const Args& a) {
     const std::vector<std::string> ids = api.project().addObjects(objects);
     api.onShapes(ids);
     if (resolved->substitute && api.fontsReported_.insert(font).second)
-        api.onLog("text: czcionka „" + shortText(font) + "” zastąpiona przez „" + resolved->faceName() + "”.");
+        api.onLog("text: czcionka „" + oneLine(shortText(font)) + "” zastąpiona przez „" + oneLine(resolved->faceName()) + "”.");
     return stringArray(a, ids);
 }
 

@@ -12,6 +12,7 @@ list(APPEND TEST_SOURCES
   cam/HoldingTabsEngineTest.cpp
   cam/HoldingTabsSelfTestTest.cpp
   cam/Mach3Test.cpp
+  cam/MoveLimitTest.cpp
   cam/NCBodyTest.cpp
   cam/PathBuilderTest.cpp
   cam/PathEntriesTest.cpp

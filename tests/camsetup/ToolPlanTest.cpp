@@ -125,10 +125,11 @@ TEST(ToolPlanTest, ManualToolZeroKeepsItsOwnLines) {
               "(OPERACJA 1 / 1)\nT4 M6\n\nM30\n");
 }
 
-// Tool 0 writes no tool change: after another tool the joined program says that this cutter goes on.
+// Tool 0 writes no tool change: after another tool of its own cutter the joined program says that this
+// cutter goes on.
 TEST(ToolPlanTest, ToolZeroAfterAnotherToolIsNamed) {
     const NCProgram three = program("T3 M6\nS1000 M3\nM5\nM30\n", 3, 3);
-    const NCProgram zero = program("S500 M3\nM5\nM30\n", 0, 6);
+    const NCProgram zero = program("S500 M3\nM5\nM30\n", 0, 3);
     const std::string warning = "(UWAGA: T0 bez zmiany narzedzia - dalej pracuje frez T3 z poprzedniej operacji)\n";
     EXPECT_EQ(ToolPlan::combine({three, zero}).text,
               "(OPERACJA 1 / 2)\nT3 M6\nS1000 M3\nM5\n\n(OPERACJA 2 / 2)\n" + warning + "S500 M3\nM5\n\nM30\n");
@@ -136,6 +137,44 @@ TEST(ToolPlanTest, ToolZeroAfterAnotherToolIsNamed) {
     for (const std::string& text : {ToolPlan::combine({zero, three}).text, ToolPlan::combine({zero, zero}).text,
                                     ToolPlan::combine({three, zero}, true).text})
         EXPECT_EQ(text.find("UWAGA"), std::string::npos) << text;
+}
+
+// A program for tool 0 computed for another cutter than the one the program before it leaves in the spindle
+// (another diameter, shape or V angle) is refused by the automatic plan; the manual plan pauses for its own
+// cutter, by its shape where the diameter does not tell the two apart. First, or after its own cutter, it is
+// joined.
+TEST(ToolPlanTest, ToolZeroAfterAnotherCutterIsRefusedUnlessChangedByHand) {
+    const NCProgram three = program("T3 M6\nS1000 M3\nM5\nM30\n", 3, 3);
+    const NCProgram six = program("S500 M3\nM5\nM30\n", 0, 6);
+    NCProgram vee = program("S500 M3\nM5\nM30\n", 0, 3);
+    vee.toolProfile = "VCutter";
+    vee.vAngle = 90;
+    NCProgram vee60 = vee;
+    vee60.vAngle = 60;
+    vee60.toolNumber = 5;
+    const struct {
+        std::vector<NCProgram> programs;
+        std::string pause;
+    } refused[] = {
+        {{three, six}, "(RECZNA ZMIANA: T0, frez D6 mm)\n"},
+        {{six, three, three, six}, "(RECZNA ZMIANA: T0, frez D6 mm)\n"},
+        {{three, vee}, "(RECZNA ZMIANA: T0, frez V 90 st. D3 mm)\n"},
+        {{vee60, vee}, "(RECZNA ZMIANA: T0, frez V 90 st. D3 mm)\n"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(thrownMessage([&] { ToolPlan::combine(c.programs); }), std::string(ToolPlan::keptCutterMessage)) << c.pause;
+        const std::string manual = ToolPlan::combine(c.programs, true).text;
+        EXPECT_NE(manual.find(c.pause + "(Zaloz wymagany frez"), std::string::npos) << manual;
+    }
+    for (const std::vector<NCProgram>& programs :
+         std::vector<std::vector<NCProgram>>{{six}, {six, six}, {three, program("", 0, 3)}, {three, program("", 0, std::nullopt)}})
+        EXPECT_NO_THROW(ToolPlan::combine(programs));
+    // The calls as the programs make them: an absent number is tool 0, a program without a diameter has no
+    // cutter.
+    EXPECT_EQ(ToolPlan::keptCutterMismatches({ToolPlan::callOf(three), ToolPlan::callOf(six), ToolPlan::callOf(six),
+                                              ToolPlan::callOf(program("", std::nullopt, 3)),
+                                              ToolPlan::callOf(program("", 0, std::nullopt))}),
+              (std::vector<size_t>{1, 3}));
 }
 
 TEST(ToolPlanTest, RefusesNoProgramsAndMoreThanTwoMillionMoves) {

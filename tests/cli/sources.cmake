@@ -9,8 +9,10 @@ list(APPEND TEST_SOURCES
   cli/ExportModeTest.cpp
   cli/ExportNcOracleTest.cpp
   cli/InterchangeModesTest.cpp
+  cli/KeptCutterTest.cpp
   cli/OutputOverInputTest.cpp
   cli/ProjectWritersTest.cpp
+  cli/ReportNamesTest.cpp
   cli/Machining3DModesTest.cpp
   cli/ScriptMachiningAuditTest.cpp
   cli/ScriptModeTest.cpp

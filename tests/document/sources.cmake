@@ -22,6 +22,7 @@ list(APPEND TEST_SOURCES
   document/ShapeClipboardTest.cpp
   document/ShapeEditsTest.cpp
   document/ShapeTest.cpp
+  document/TextLinesTest.cpp
   document/UnitConversionTest.cpp
   document/Utf8Test.cpp
   document/ValuesTest.cpp

@@ -142,6 +142,21 @@ TEST(ScriptRefusals, AnOperationsOwnTestNamesTheKeyAtFault) {
     EXPECT_EQ(outcome("operation('spiral', circle(0, 0, 10), { diameter: 0.5, depth: 2 })"), "OK");
 }
 
+// A path past the move limit is blamed on the key its advice names (a bigger cutter, a bigger depth
+// increment) without which the call is taken, before the keys the call gives first.
+TEST(ScriptRefusals, AMoveLimitNamesTheKeyItsAdviceNames) {
+    const std::string limit = std::string(AdvancedCAM::pathMoveLimitMessage);
+    EXPECT_EQ(outcome("operation('profile', regularPolygon(0, 0, 50, 1000), { tool: 1, depth: 10, stepdown: 0.02 })"),
+              "operation: opcja „stepdown” = 0.02 — " + limit);
+    EXPECT_EQ(outcome("operation('profile', regularPolygon(0, 0, 50, 1000), { depth: 10, stepdown: 0.02, diameter: 3 })"),
+              "operation: opcja „stepdown” = 0.02 — " + limit);
+    EXPECT_EQ(outcome("operation('profile', regularPolygon(0, 0, 50, 1000), { tool: 4, depth: 200 })"),
+              "operation: opcja „tool” = 4 — " + limit);
+    // A depth alone given is the depth's.
+    EXPECT_EQ(outcome("operation('profile', regularPolygon(0, 0, 50, 1000), { depth: 600 })"),
+              "operation: opcja „depth” = 600 — " + limit);
+}
+
 // A cutter too wide for a contour it cuts inside is the cutter's fault in every kind that cuts inside a
 // contour and at every size of the contour up to the cutter's: the refusal names the key that gives the
 // cutter (its diameter, else its tool number) and the contour, whatever else the call gives. One step the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -13,6 +14,8 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "threed/Machining3DSettings.h"
+#include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
 #include "threed/Relief.h"
 
 #include "threed/Tri3.h"
@@ -128,6 +131,22 @@ inline const std::vector<SettingsFloor>& machining3DFloors() {
         {{"xS"}, true, 0.99, 1, "Resztki, obroty: 0,99 obr/min — dozwolone od 1 obr/min."},
     };
     return floors;
+}
+
+// Adds a grid model of a bowl 20 × 20 mm with its corner at x, y, 2 mm deep at the middle of its sides and
+// 4 mm at its middle, named; returns its id.
+inline std::int64_t addBowl(Project& project, const std::string& name, double x, double y) {
+    constexpr int n = 21;
+    std::vector<float> heights;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            heights.push_back(-2.0f - static_cast<float>((i - 10) * (i - 10) + (j - 10) * (j - 10)) / 100);
+    std::string data(heights.size() * sizeof(float), '\0');
+    std::memcpy(data.data(), heights.data(), data.size());
+    ReliefCache reliefs;
+    return addModel3D(project, reliefs, "grid", name, data,
+                      {{"nx", std::to_string(n)}, {"ny", std::to_string(n)}, {"cell", "1"}, {"x", std::to_string(x)},
+                       {"y", std::to_string(y)}});
 }
 
 // A closed box of 12 triangles from lo to hi, wound counter-clockwise seen from outside.
