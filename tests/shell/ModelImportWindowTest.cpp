@@ -21,9 +21,9 @@ namespace qv::test {
 
 namespace {
 
-// Runs the main thread's queue until the project holds `models` models; false after 30 s without.
+// Runs the main thread's queue until the project holds `models` models; false past the work deadline.
 bool settle(HeadlessPlatform& platform, DocumentSession& session, size_t models) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + workDeadline;
     while (models3D(*session.project()).size() < models) {
         if (std::chrono::steady_clock::now() > end) return false;
         platform.mainThread.waitForQueued(1, std::chrono::milliseconds(50));
