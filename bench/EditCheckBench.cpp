@@ -18,7 +18,6 @@
 #include "cam/CreateOperation.h"
 #include "document/Project.h"
 #include "generators/TabSwitch.h"
-#include "platform/CAMCancellation.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
@@ -26,7 +25,7 @@
 
 namespace {
 
-using Change = std::function<void(qv::Project&, qv::TrialCheck)>;
+using Change = qv::EditTrial::Edit;
 
 // A session on headless services over a wavy contour of 20,000 points, 240 mm across (id `outline`), with
 // its outside profile when asked (tabs off).
@@ -53,30 +52,36 @@ struct ProfileSession {
         std::filesystem::remove_all(folder, ec);
     }
 
-    // One round of the edit in the argument's way; the edit is undone outside the timing.
-    void round(benchmark::State& state, const Change& change) {
-        const qv::EditTrial::Edit edit = [&](qv::Project& p, qv::TrialCheck check) { change(p, check); };
+    // One round of the edit in the argument's way; the edit is undone outside the timing. False, with the
+    // benchmark stopped by its error, when the edit was refused (the caller leaves its loop: the timing
+    // may not be touched after the error).
+    bool round(benchmark::State& state, const Change& change) {
+        const auto refused = [&] {
+            state.SkipWithError("edit refused");
+            return false;
+        };
         if (state.range(0) == 0) {
-            if (!session.mutate("Edycja", [&](qv::Project& p) { change(p, {}); })) state.SkipWithError("edit refused");
+            if (!session.mutate("Edycja", [&](qv::Project& p) { change(p, {}); })) return refused();
         } else if (state.range(0) == 1) {
             auto trial = std::make_shared<qv::EditTrial>(session);
             state.PauseTiming();
-            qv::checkInPlace(qv::EditTrial::check(trial, "", edit));
+            qv::checkInPlace(qv::EditTrial::check(trial, "", change));
             state.ResumeTiming();
-            if (!trial->commit(session, "Edycja", edit)) state.SkipWithError("edit refused");
+            if (!trial->commit(session, "Edycja", change)) return refused();
         } else {
             state.PauseTiming();
             auto trial = std::make_shared<qv::EditTrial>(session);
-            const qv::LongCheck check = qv::EditTrial::check(trial, "", edit);
+            const qv::LongCheck check = qv::EditTrial::check(trial, "", change);
             state.ResumeTiming();
             qv::checkInPlace(check);
             state.PauseTiming();
-            if (!trial->commit(session, "Edycja", edit)) state.SkipWithError("edit refused");
+            if (!trial->commit(session, "Edycja", change)) return refused();
             state.ResumeTiming();
         }
         state.PauseTiming();
         session.undo();
         state.ResumeTiming();
+        return true;
     }
 };
 
@@ -87,9 +92,10 @@ void BM_NewOperationEdit(benchmark::State& state) {
     qv::CAMSettings cut;
     cut.tool = 1;
     for (auto _ : state)
-        desk.round(state, [&](qv::Project& project, qv::TrialCheck check) {
-            (void)qv::createOperation(project, "profile", {desk.outline}, cut, false, tools, "SpiralMill_CW", check);
-        });
+        if (!desk.round(state, [&](qv::Project& project, qv::TrialCheck check) {
+                (void)qv::createOperation(project, "profile", {desk.outline}, cut, false, tools, "SpiralMill_CW", check);
+            }))
+            break;
 }
 BENCHMARK(BM_NewOperationEdit)->Arg(0)->Arg(1)->Arg(2)->ArgName("way")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -98,9 +104,10 @@ void BM_TabsOnEdit(benchmark::State& state) {
     ProfileSession desk(true);
     const qv::ToolSnapshot tools = qv::sampleTools();
     for (auto _ : state)
-        desk.round(state, [&](qv::Project& project, qv::TrialCheck check) {
-            qv::setTabs(project, true, project.operations().at(0), tools, check);
-        });
+        if (!desk.round(state, [&](qv::Project& project, qv::TrialCheck check) {
+                qv::setTabs(project, true, project.operations().at(0), tools, check);
+            }))
+            break;
 }
 BENCHMARK(BM_TabsOnEdit)->Arg(0)->Arg(1)->Arg(2)->ArgName("way")->Unit(benchmark::kMillisecond)->UseRealTime();
 

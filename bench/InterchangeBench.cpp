@@ -22,6 +22,7 @@
 #include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
+#include "interchange/DXFDuplicates.h"
 #include "interchange/DXFImport.h"
 #include "interchange/RoundTrip.h"
 #include "interchange/EzdxfOracle.h"
@@ -129,8 +130,8 @@ void BM_ImportDXFVersusEzdxf(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportDXFVersusEzdxf)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
-// 40,000 copies of one line, half of them reversed: one branching group at two end keys that joins
-// nothing, found in linear time and memory.
+// 40,000 copies of one line, half of them reversed: one line kept and the other copies dropped as doubled,
+// found in linear time and memory.
 void BM_ImportDXF40000IdenticalLines(benchmark::State& state) {
     std::string text = "0\nSECTION\n2\nENTITIES\n";
     for (int i = 0; i < 40000; ++i)
@@ -141,7 +142,11 @@ void BM_ImportDXF40000IdenticalLines(benchmark::State& state) {
         qv::Project project = qv::Project::blank();
         state.ResumeTiming();
         const qv::DXFImportReport report = qv::importDXF(project, text, true);
-        if (report.created.size() != 40000) state.SkipWithError("the lines were not all imported");
+        const auto doubled = report.skipped.find(std::string(qv::dxfimport::doubledLabel));
+        if (report.created.size() != 1 || doubled == report.skipped.end() || doubled->second != 39999) {
+            state.SkipWithError("the copies were not dropped as doubled");
+            break;
+        }
         benchmark::DoNotOptimize(report);
     }
 }

@@ -15,6 +15,7 @@
 #include "threed/Relief.h"
 #include "threed/ReliefCache.h"
 #include "threed/STLFile.h"
+#include "threed/ThreeDTestSupport.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ BENCHMARK(BM_STLParsePlaceRasterise)->Unit(benchmark::kMillisecond);
 void BM_Models3DOfLargeModel(benchmark::State& state) {
     qv::Project project = qv::Project::blank();
     qv::ReliefCache reliefs;
-    qv::addModel3D(project, reliefs, "stl", "duży", largeSTL(), {});
+    qv::addModel3D(project, reliefs, "stl", "duży", largeSTL(), qv::test::stlParams());
     for (auto _ : state) {
         project.reload();  // drops the decoded list
         const auto models = qv::models3D(project);

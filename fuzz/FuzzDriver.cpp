@@ -1,9 +1,12 @@
 // A stand-in for libFuzzer's main where the compiler has none: runs every seed, then deterministic
 // mutations of the seeds (byte flips, insertions, deletions, truncations, splices) until a run or time limit.
 // It fails, before any mutation, when no seed reaches the checks the target exists for (FuzzReach.h), or
-// with --every-seed-reaches when any seed does not: a target whose seeds stop short checks nothing.
+// with --every-seed-reaches when any seed does not: a target whose seeds stop short checks nothing. Like
+// libFuzzer's -timeout, --timeout fails the run on an input that takes longer than the target's own limit,
+// counted here in processor time so that a loaded machine does not fail a target that keeps its limit.
 #include <fcntl.h>
 #include <sanitizer/common_interface_defs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,8 +24,6 @@
 #include <vector>
 
 #include "FuzzReach.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -92,18 +93,35 @@ void keepInputAndDie(int signal) {
     std::raise(signal);
 }
 
-void run(const std::string& input) {
+// Processor seconds the process (all its threads) has used.
+double processorSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
+}
+
+// Runs one input; past the limit (processor seconds, 0 for none) the input is kept and the run fails.
+void run(const std::string& input, double limit) {
     current = &input;
-    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+    const double start = processorSeconds();
+    qv::fuzz::testOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+    const double used = processorSeconds() - start;
+    if (limit > 0 && used > limit) {
+        std::fprintf(stderr, "An input of %zu bytes took %.1f s of processor time, over the target's limit of %.0f s.\n",
+                     input.size(), used, limit);
+        keepInput();
+        std::exit(1);
+    }
     current = nullptr;
 }
 
 }  // namespace
 
-// Arguments: [--seconds S] [--runs N] [--every-seed-reaches] seed files or folders (each folder's files, not
-// its subfolders).
+// Arguments: [--seconds S] [--runs N] [--timeout S] [--every-seed-reaches] seed files or folders (each
+// folder's files, not its subfolders).
 int main(int argc, char** argv) {
     double seconds = 5;
+    double timeout = 0;
     long maxRuns = 100000;
     bool everySeedReaches = false;
     std::vector<fs::path> files;
@@ -111,6 +129,8 @@ int main(int argc, char** argv) {
         const std::string_view argument = argv[i];
         if (argument == "--seconds" && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
+        } else if (argument == "--timeout" && i + 1 < argc) {
+            timeout = std::atof(argv[++i]);
         } else if (argument == "--runs" && i + 1 < argc) {
             maxRuns = std::atol(argv[++i]);
         } else if (argument == "--every-seed-reaches") {
@@ -143,7 +163,7 @@ int main(int argc, char** argv) {
         std::ifstream in(file, std::ios::binary);
         seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         const long before = qv::fuzz::reachedChecks();
-        run(seeds.back());
+        run(seeds.back(), timeout);
         if (qv::fuzz::reachedChecks() == before) stopped.push_back(&file);
     }
     qv::fuzz::runningSeed() = false;
@@ -166,7 +186,7 @@ int main(int argc, char** argv) {
         std::string input = seeds[random.below(seeds.size())];
         for (std::size_t steps = 1 + random.below(4); steps > 0; --steps) input = mutate(std::move(input), seeds, random);
         const long before = qv::fuzz::reachedChecks();
-        run(input);
+        run(input, timeout);
         mutatedReached += qv::fuzz::reachedChecks() > before;
     }
     std::printf("%zu seeds, %ld mutated runs in %.1f s, %ld of them reached the checks\n", seeds.size(), runs, elapsed(),

@@ -11,12 +11,13 @@
 #include "interchange/RoundTrip.h"
 #include "platform/CAMError.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int qv::fuzz::testOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     try {
         qv::Project project = qv::Project::blank();
         qv::importDXF(project, bytes, true);
-        qv::exportDXF(project);
+        // Written as the program writes a file, piece by piece; the text itself is not kept.
+        qv::exportDXF(project, std::nullopt, [](std::string_view) {});
         qv::fuzz::reached();
     } catch (const qv::CAMError&) {
         // refused input is the expected outcome for most mutations

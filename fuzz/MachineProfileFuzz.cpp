@@ -20,7 +20,7 @@ constexpr std::string_view kProgram =
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int qv::fuzz::testOneInput(const std::uint8_t* data, std::size_t size) {
     const nlohmann::json json = nlohmann::json::parse(data, data + size, nullptr, /*allow_exceptions=*/false);
     const auto profile = qv::MachineProfile::fromJson(json);
     if (!profile) return 0;

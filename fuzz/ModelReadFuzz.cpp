@@ -13,7 +13,7 @@
 #include "threed/Relief.h"
 #include "threed/STLFile.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int qv::fuzz::testOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     try {
         qv::Relief::fromMesh(qv::MeshPlacement().apply(qv::STLFile::parse(bytes)), std::nullopt, 2000);

@@ -29,7 +29,7 @@ void checkReadsBack(const qv::Project& project, qv::ProjectFormat format) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int qv::fuzz::testOneInput(const std::uint8_t* data, std::size_t size) {
     std::optional<qv::Project> project;
     try {
         project.emplace(std::string(reinterpret_cast<const char*>(data), size));

@@ -33,7 +33,7 @@
 
 namespace {
 
-void appendComment(qv::Project& project, std::string_view marker, const std::string& bytes) {
+void appendRecord(qv::Project& project, std::string_view marker, const std::string& bytes) {
     const std::string text = std::string(marker) + bytes;
     xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
 }
@@ -129,13 +129,13 @@ bool expectProjectExports(const qv::Project& written, const qv::ToolSnapshot& to
 }  // namespace
 
 // Runs on this thread: a script that keeps queuing promise jobs or loops inside WebAssembly is stopped
-// only by the program's child process, so here it shows as a libFuzzer timeout, not as a fault.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// only by the program's child process, so here it shows as a timeout of the engine, not as a fault.
+int qv::fuzz::testOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     qv::Project project = qv::Project::blank();
     project.addRect(qv::V(0, 0), 10, 10);
-    appendComment(project, qv::DesignScript::scriptMarker, bytes);
-    appendComment(project, qv::DesignScript::outMarker, bytes);
+    appendRecord(project, qv::DesignScript::scriptMarker, bytes);
+    appendRecord(project, qv::DesignScript::outMarker, bytes);
     project.setChanged(true);
     project.reload();
     // Records that do not read are refused by name; anything else thrown is a fault.

@@ -14,7 +14,7 @@
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int qv::fuzz::testOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     qv::Project project = qv::Project::blank();
     for (std::string_view marker : {qv::Model3DMarker::model, qv::Model3DMarker::machining}) {

@@ -11,7 +11,7 @@
 #include "tools/CAMStyleEnvironment.h"
 #include "tools/ToolLibrary.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int qv::fuzz::testOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     try {
         const std::vector<qv::ToolEntry> tools = qv::ToolLibrary::decode(bytes);

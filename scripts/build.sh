@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration, each in its own folder, warnings as errors:
 #   (none)    build/       -O3 -g1: the program, the GUI and the tests
-#   bench     build/       the same, with the benchmarks (Google Benchmark; run by hand)
+#   bench     build/       the same, with the benchmarks (Google Benchmark; run by hand, started once each by
+#                          its ctest); ./test builds this one
 #   sanitize  build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer: the headless program (no GUI), the tests
 #                          and the fuzz driver
 #   tsan      build-tsan/  ThreadSanitizer: the program with its GUI and the tests; not part of ./test (slow),

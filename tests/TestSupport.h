@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +22,18 @@
 #include <string>
 #include <string_view>
 
+// Built with AddressSanitizer or ThreadSanitizer: memory is measured at the sanitizer's allocator.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUORVANE_TEST_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUORVANE_TEST_SANITIZER_HEAP 1
+#endif
+#endif
+#ifdef QUORVANE_TEST_SANITIZER_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include "document/DisplayUnit.h"
 #include "document/NumberText.h"
 #include "platform/CAMError.h"
@@ -28,6 +42,12 @@
 #include "tools/selftest/SampleTools.h"
 
 namespace qv::test {
+
+// How long a test waits for work it started (a worker's result, a check, a load, a child process) before
+// it fails: long enough for a loaded machine. Every such wait ends as soon as its event comes, so the
+// deadline costs nothing when the work ends. In milliseconds, as QTRY_VERIFY_WITH_TIMEOUT takes it.
+inline constexpr int workDeadlineMs = 300'000;
+inline constexpr std::chrono::milliseconds workDeadline{workDeadlineMs};
 
 // Sets the display unit for one test and puts millimetres back afterwards.
 struct DisplayIn {
@@ -115,10 +135,46 @@ inline std::string thrownMessage(const std::function<void()>& action) {
     return "";
 }
 
-// How far the action raises this process's peak resident memory above what it held before (bytes);
-// none when the kernel does not let the peak be reset (/proc/self/clear_refs). For bounds that tell
-// linear from quadratic work, or a refusal from an allocation, by hundreds of megabytes.
+#ifdef QUORVANE_TEST_SANITIZER_HEAP
+// The highest count of bytes the sanitizer's allocator held for the program while watched: a hook on every
+// allocation reads the allocator's count, so the peak is what the program asked for, at the moment it asked.
+struct SanitizerHeapPeak {
+    static inline std::atomic<bool> watching{false};
+    static inline std::atomic<std::size_t> peak{0};
+    static void allocated(const volatile void*, std::size_t) {
+        if (!watching.load(std::memory_order_relaxed)) return;
+        const std::size_t now = __sanitizer_get_current_allocated_bytes();
+        for (std::size_t seen = peak.load(std::memory_order_relaxed);
+             now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed);) {
+        }
+    }
+    static void freed(const volatile void*) {}
+    // The hooks go in once per process; false when the sanitizer has no room for them.
+    static bool installed() {
+        static const bool done = __sanitizer_install_malloc_and_free_hooks(allocated, freed) != 0;
+        return done;
+    }
+};
+#endif
+
+// How far the action raises what this process holds above what it held before (bytes): the peak of the
+// memory the program asked of its allocator under a sanitizer (whose shadow memory, red zones and freed
+// blocks held back for checking would be counted in the resident memory, several times what the code
+// asks for), else the peak of its resident memory; none when neither can be measured (the kernel does not
+// let the peak be reset through /proc/self/clear_refs). For bounds that tell linear from quadratic work,
+// or a refusal from an allocation, by hundreds of megabytes.
 inline std::optional<std::uint64_t> peakMemoryGrowth(const std::function<void()>& action) {
+#ifdef QUORVANE_TEST_SANITIZER_HEAP
+    if (SanitizerHeapPeak::installed()) {
+        const std::size_t before = __sanitizer_get_current_allocated_bytes();
+        SanitizerHeapPeak::peak.store(before);
+        SanitizerHeapPeak::watching.store(true);
+        action();
+        SanitizerHeapPeak::watching.store(false);
+        const std::size_t peak = SanitizerHeapPeak::peak.load();
+        return peak > before ? peak - before : 0;
+    }
+#endif
     const auto statusField = [](std::string_view name) -> std::optional<std::uint64_t> {
         std::ifstream status("/proc/self/status");
         for (std::string line; std::getline(status, line);)

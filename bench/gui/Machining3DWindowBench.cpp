@@ -28,7 +28,7 @@ std::int64_t addWavyModel(qv::Project& project) {
     std::string bytes(relief.z.size() * sizeof(float), '\0');
     std::memcpy(bytes.data(), relief.z.data(), bytes.size());
     return qv::addModel3D(project, qv::ReliefCache::shared(), "grid", "Fala", bytes,
-                          {{"nx", "1000"}, {"ny", "1000"}, {"cell", "0.1"}});
+                          {{"nx", "1000"}, {"ny", "1000"}, {"cell", "0.1"}, {"x", "0"}, {"y", "0"}});
 }
 
 void BM_Machining3DWindowRun(benchmark::State& state) {

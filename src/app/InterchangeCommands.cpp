@@ -173,16 +173,17 @@ void InterchangeCommands::exportDXFFile(const std::set<std::string>& selected) {
     request.directory = project->namingFolder();
     const std::optional<fs::path> target = session_.services().panels.save(request);
     if (!target) return;
-    const DXFExport exported = exportDXF(*project, ids);
-    // The text is ASCII but for names the drawing gave it: those are written as UTF-8.
+    // The text is ASCII but for names the drawing gave it: those are written as UTF-8. It goes to the file
+    // as it is made, so a large drawing's text never stands whole in memory.
+    int entities = 0;
     try {
-        writeFileAtomically(*target, exported.text);
+        streamFileAtomically(*target, [&](const ByteSink& sink) { entities = exportDXF(*project, ids, sink); });
     } catch (const std::exception& failure) {
         session_.showError(failure);
         return;
     }
     session_.setStatus("Zapisano DXF R12: {%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu} → %@",
-                       {{std::to_string(exported.entities)}, {target->filename().string()}});
+                       {{std::to_string(entities)}, {target->filename().string()}});
 }
 
 void InterchangeCommands::makeRoundTripKit() {

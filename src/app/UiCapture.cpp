@@ -1,4 +1,5 @@
-// The frame of scripted capture runs: names, report formats, queued form answers and the timed steps.
+// The frame of scripted capture runs: names, report formats, queued form answers and the steps that wait for
+// a time or an event.
 #include "app/UiCapture.h"
 
 #include <algorithm>
@@ -25,16 +26,6 @@ const std::vector<std::string>& scenarioNames() {
 bool isScenario(std::string_view name) {
     const auto& names = scenarioNames();
     return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-std::chrono::milliseconds endDelay(std::string_view name) {
-    using std::chrono::milliseconds;
-    static const std::map<std::string_view, milliseconds> delays = {
-        {"machining3d", milliseconds(150000)}, {"vcarve", milliseconds(30000)},  {"paths", milliseconds(20000)},
-        {"extrude", milliseconds(12000)},      {"part", milliseconds(12000)},     {"treemenu", milliseconds(12000)},
-        {"inspector", milliseconds(12000)}};
-    const auto found = delays.find(name);
-    return found == delays.end() ? milliseconds(3000) : found->second;
 }
 
 std::string plainNumber(double value) {
@@ -103,52 +94,94 @@ std::optional<std::vector<std::string>> QueuedInputForm::run(const FormRequest& 
     return answer;
 }
 
-UiCaptureRun::UiCaptureRun(Timers& timers, CapturePaths paths, double timeScale)
-    : timers_(timers), paths_(std::move(paths)), scale_(timeScale) {}
+UiCaptureRun::UiCaptureRun(Timers& timers, CapturePaths paths) : timers_(timers), paths_(std::move(paths)) {}
 
 UiCaptureRun::~UiCaptureRun() {
     for (Timers::ID id : started_) timers_.stop(id);
 }
 
-double UiCaptureRun::timeScaleFromEnvironment() {
-    const char* text = std::getenv(UiCapture::timeScaleVariable);
-    if (!text) return 1;
-    double value = 1;
-    const std::string_view view(text);
-    const auto result = std::from_chars(view.data(), view.data() + view.size(), value);
-    if (result.ec != std::errc() || !(value > 0) || value > 1) return 1;
-    return value;
+void UiCaptureRun::after(double seconds, std::function<void()> step) {
+    const auto delay = std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000)));
+    ++timedSteps_;
+    started_.push_back(timers_.start(delay, false, [this, step = std::move(step)] {
+        --timedSteps_;
+        if (!ended_) step();
+    }));
 }
 
-void UiCaptureRun::after(double seconds, std::function<void()> step) {
-    const auto delay = std::chrono::milliseconds(static_cast<long long>(std::llround(seconds * 1000 * scale_)));
-    started_.push_back(timers_.start(delay, false, std::move(step)));
+void UiCaptureRun::when(std::function<bool()> ready, std::function<void()> step) {
+    waits_.push_back({std::move(ready), std::move(step)});
+}
+
+void UiCaptureRun::whenIdle(std::function<void()> step) {
+    when([this] { return !host_->busy(); }, std::move(step));
 }
 
 void UiCaptureRun::start(const std::string& name, UiCaptureHost& host) {
     name_ = name;
-    host.preamble();
-    const double end = UiCapture::endDelay(name).count() / 1000.0;
-    const auto last = [this, &host] {
-        ended_ = true;
-        if (name_ != "window") host.captureCanvas(*paths_.capture);
-        host.clearEdited();
-        host.terminate();
-    };
-    // An alert that a driven command opens during the set-up runs its own event loop until someone answers
-    // it: meanwhile a stand-in of the last step keeps the run's end on time. A set-up that returns drops it.
-    std::optional<Timers::ID> standIn;
-    if (paths_.capture) {
-        after(end, last);
-        standIn = started_.back();
+    host_ = &host;
+    started_.push_back(timers_.start(UiCapture::deadline, false, [this] {
+        pastDeadline_ = true;
+        poll();
+    }));
+    poll_ = timers_.start(UiCapture::pollInterval, true, [this] { poll(); });
+    started_.push_back(*poll_);
+    if (host.busy()) {
+        when([this] { return !host_->busy(); }, [this] { begin(); });
+        return;
     }
-    if (UiCapture::isScenario(name)) host.runScenario(name);
-    host.clearEdited();
-    if (!paths_.capture || ended_) return;
-    timers_.stop(*standIn);
-    std::erase(started_, *standIn);
-    // The end counts from the end of the set-up, so the scenario's own steps come first however long it took.
-    after(end, last);
+    begin();
+}
+
+void UiCaptureRun::begin() {
+    begun_ = true;
+    host_->preamble();
+    if (UiCapture::isScenario(name_)) host_->runScenario(name_);
+    // A set-up held by an alert may have seen the run end meanwhile: the application is already ending.
+    if (ended_) return;
+    host_->clearEdited();
+}
+
+// Runs the steps whose event came (all of them past the deadline). With a capture path the last step
+// follows at a later look that finds nothing left to run or wait for, so that the window has had a turn
+// of its event loop after the last step; past the deadline it follows at once.
+void UiCaptureRun::poll() {
+    if (ended_) return;
+    bool ran = false;
+    for (size_t i = 0; i < waits_.size() && !ended_;) {
+        if (!pastDeadline_ && !waits_[i].ready()) {
+            ++i;
+            continue;
+        }
+        // The step may add waits of its own: it runs outside the list.
+        const std::function<void()> step = std::move(waits_[i].step);
+        waits_.erase(waits_.begin() + static_cast<std::ptrdiff_t>(i));
+        step();
+        ran = true;
+    }
+    if (ended_) return;
+    if (pastDeadline_) {
+        if (paths_.capture) finish();
+        return;
+    }
+    if (ran || !begun_ || !waits_.empty() || timedSteps_ > 0 || host_->busy()) return;
+    if (paths_.capture) {
+        finish();
+    } else if (poll_) {
+        // Without a capture path the application stays open; nothing is left to look at.
+        timers_.stop(*poll_);
+        poll_.reset();
+    }
+}
+
+void UiCaptureRun::finish() {
+    ended_ = true;
+    for (Timers::ID id : started_) timers_.stop(id);
+    started_.clear();
+    poll_.reset();
+    if (name_ != "window") host_->captureCanvas(*paths_.capture);
+    host_->clearEdited();
+    host_->terminate();
 }
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 #include "interchange/DXFExport.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -23,19 +24,29 @@ std::string f(double x) { return std::fabs(x) < 1e-12 ? "0" : formatGeneral(x, 1
 
 bool exportablePoint(const V& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.bulge); }
 
-// Writes drawing coordinates in millimetres: each length times the drawing's millimetres per unit.
+// Writes drawing coordinates in millimetres: each length times the drawing's millimetres per unit. The
+// lines go into one buffer, handed to the sink whenever it holds a piece's worth, so the text of a large
+// drawing is made at the cost of its bytes and never stands whole here.
 class Writer {
 public:
-    explicit Writer(double millimetresPerUnit) : scale_(millimetresPerUnit) {}
+    Writer(double millimetresPerUnit, const ByteSink& sink) : scale_(millimetresPerUnit), sink_(sink) {
+        buffer_.reserve(kPiece + 256);
+    }
 
     void group(int code, std::string_view value) {
-        lines_.push_back(std::to_string(code));
-        lines_.emplace_back(value);
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, code).ptr;
+        buffer_.append(digits, end);
+        buffer_ += "\r\n";
+        buffer_ += value;
+        buffer_ += "\r\n";
+        if (buffer_.size() >= kPiece) flush();
     }
-    std::string text() const {
-        std::string out;
-        for (const std::string& line : lines_) out += line + "\r\n";
-        return out;
+    // What is left in the buffer goes to the sink.
+    void flush() {
+        if (buffer_.empty()) return;
+        sink_(buffer_);
+        buffer_.clear();
     }
 
     void point(const std::string& layer, const V& drawn) {
@@ -63,12 +74,8 @@ public:
     // A POLYLINE with its VERTEX records; fewer than two points write nothing.
     void poly(const std::string& layer, const std::vector<V>& drawn, bool closed) {
         if (drawn.size() < 2) return;
-        std::vector<V> points;
-        points.reserve(drawn.size());
-        for (const V& p : drawn) {
-            points.push_back(mm(p));
-            if (!exportablePoint(points.back())) return;
-        }
+        for (const V& p : drawn)
+            if (!exportablePoint(mm(p))) return;
         group(0, "POLYLINE");
         group(8, layer);
         group(66, "1");
@@ -76,7 +83,8 @@ public:
         group(20, "0");
         group(30, "0");
         group(70, closed ? "1" : "0");
-        for (const V& p : points) {
+        for (const V& drawnPoint : drawn) {
+            const V p = mm(drawnPoint);
             group(0, "VERTEX");
             group(8, layer);
             group(10, f(p.x));
@@ -92,6 +100,8 @@ public:
     int entities = 0;
 
 private:
+    static constexpr size_t kPiece = 1 << 16;  // bytes handed to the sink at a time
+
     V mm(const V& p) const {
         V out = p;
         out.x *= scale_;
@@ -100,7 +110,8 @@ private:
     }
 
     double scale_;
-    std::vector<std::string> lines_;
+    const ByteSink& sink_;
+    std::string buffer_;
 };
 
 // A closed outline from Shape::sampled ends on its first point; the closing flag says it once.
@@ -201,7 +212,7 @@ int dxfColourNumber(std::string_view colour) {
     return best;
 }
 
-DXFExport exportDXF(const Project& project, const std::optional<std::set<std::string>>& ids) {
+int exportDXF(const Project& project, const std::optional<std::set<std::string>>& ids, const ByteSink& sink) {
     std::vector<const Shape*> selected;
     for (const Shape& shape : project.shapes())
         if (ids ? ids->contains(shape.id()) : !shape.hidden()) selected.push_back(&shape);
@@ -218,7 +229,7 @@ DXFExport exportDXF(const Project& project, const std::optional<std::set<std::st
 
     // Coordinates always in the millimetres the header declares; a unit name outside the table counts as
     // millimetres, as everywhere else.
-    Writer w(project.unitFactor().value_or(1));
+    Writer w(project.unitFactor().value_or(1), sink);
     w.group(0, "SECTION");
     w.group(2, "HEADER");
     w.group(9, "$ACADVER");
@@ -302,7 +313,14 @@ DXFExport exportDXF(const Project& project, const std::optional<std::set<std::st
     }
     w.group(0, "ENDSEC");
     w.group(0, "EOF");
-    return {w.text(), w.entities};
+    w.flush();
+    return w.entities;
+}
+
+DXFExport exportDXF(const Project& project, const std::optional<std::set<std::string>>& ids) {
+    DXFExport out;
+    out.entities = exportDXF(project, ids, [&out](std::string_view piece) { out.text += piece; });
+    return out;
 }
 
 }  // namespace qv

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Files.h"
+
 namespace qv {
 
 class Project;
@@ -19,6 +21,9 @@ struct DXFExport {
 // With ids exactly those objects (hidden or not), else every object that is not hidden, in document
 // order. Objects that cannot be written are left out; never throws.
 DXFExport exportDXF(const Project& project, const std::optional<std::set<std::string>>& ids = std::nullopt);
+// The same text handed to the sink in pieces of about 64 KB as it is made, so that the text of a large
+// drawing never stands whole in memory (a file written as it comes); returns the entity count.
+int exportDXF(const Project& project, const std::optional<std::set<std::string>>& ids, const ByteSink& sink);
 
 // The DXF layer name: Polish letters without their marks, every other character that is not an ASCII
 // letter, digit or one of "-_$" as "_"; "0" for an empty result.

@@ -250,6 +250,21 @@ void writeFileAtomically(const fs::path& path, std::string_view bytes, int mode)
     if (error != 0) throw CAMError(writeFailureMessage(path, error));
 }
 
+void streamFileAtomically(const fs::path& path, const std::function<void(const ByteSink&)>& produce, int mode) {
+    const int error = replaceAtomically(path, [&](int fd) {
+        bool written = true;
+        int failure = 0;
+        produce([&](std::string_view piece) {
+            if (!written) return;
+            written = writeAll(fd, piece.data(), piece.size());
+            if (!written) failure = errno;
+        });
+        errno = failure;
+        return written;
+    }, mode);
+    if (error != 0) throw CAMError(writeFailureMessage(path, error));
+}
+
 void copyFileAtomically(const fs::path& source, const fs::path& target) {
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,14 @@ std::string folderFailureMessage(const std::filesystem::path& path, int error);
 // file behind; temporary files of NAME older than a day (left by a killed write) are removed first. A mode (such as 0600) is the written file's exact permissions; without one a
 // replaced file keeps its permissions and a new one gets 0644 less the umask.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, int mode = -1);
+
+// Bytes handed on a piece at a time, in order.
+using ByteSink = std::function<void(std::string_view piece)>;
+// Writes the pieces that produce hands its sink, one after another (the whole never held in memory),
+// atomically as writeFileAtomically does; once a write failed the later pieces are dropped, and the
+// failure is thrown after produce returns. Nothing is replaced when produce throws.
+void streamFileAtomically(const std::filesystem::path& path, const std::function<void(const ByteSink& sink)>& produce,
+                          int mode = -1);
 
 // Copies a regular file chunk by chunk (never whole in memory) to target, atomically as above; throws
 // CAMError "Nie można odczytać pliku: " + source or writeFailureMessage of target.

@@ -94,10 +94,9 @@ int startGui(int argc, char** argv) {
     // The scripted capture of interface states starts half a second after the window shows.
     std::unique_ptr<UiCaptureDriver> capture;
     if (const char* scenario = std::getenv(SessionOptions::uiStateVariable)) {
-        capture = std::make_unique<UiCaptureDriver>(controller, form, platform.timers, CapturePaths::fromEnvironment(),
-                                                    UiCaptureRun::timeScaleFromEnvironment());
-        platform.timers.start(std::chrono::milliseconds(static_cast<long long>(500 * UiCaptureRun::timeScaleFromEnvironment())),
-                              false, [&capture, name = std::string(scenario)] { capture->start(name); });
+        capture = std::make_unique<UiCaptureDriver>(controller, form, platform.timers, CapturePaths::fromEnvironment());
+        platform.timers.start(std::chrono::milliseconds(500), false,
+                              [&capture, name = std::string(scenario)] { capture->start(name); });
     }
     const int status = QApplication::exec();
     capture.reset();

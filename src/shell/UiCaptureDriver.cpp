@@ -9,26 +9,43 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QProgressBar>
 
 #include "app/gui/Machining3DWindow.h"
 #include "app/gui/PartWindow.h"
 #include "canvas/gui/DrawingView.h"
 #include "document/Project.h"
 #include "nc/gui/MeshView.h"
+#include "nc/gui/StockPreviewWindow.h"
 #include "shell/AppController.h"
+#include "workspace/gui/LeftPanel.h"
 #include "workspace/gui/ProjectTreeView.h"
 
 namespace qv {
 
 UiCaptureDriver::UiCaptureDriver(AppController& controller, QueuedInputForm& form, Timers& timers,
-                                 CapturePaths paths, double timeScale)
-    : controller_(controller), form_(form), run_(timers, std::move(paths), timeScale) {
+                                 CapturePaths paths)
+    : controller_(controller), form_(form), run_(timers, std::move(paths)) {
     quit = [this] { controller_.quit(); };
 }
 
 UiCaptureDriver::~UiCaptureDriver() = default;
 
 void UiCaptureDriver::start(const std::string& name) { run_.start(name, *this); }
+
+bool UiCaptureDriver::busy() {
+    const DocumentSession& session = controller_.session();
+    if (session.loading() || session.camCancellation()) return true;
+    if (controller_.layout().checks.running()) return true;
+    if (LeftPanel* panel = controller_.leftPanel(); panel && panel->inspector().checks.running()) return true;
+    if (PartWindow* window = controller_.partWindow();
+        window && (window->controller().building() || window->controller().checks.running()))
+        return true;
+    if (StockPreviewController* preview = controller_.stockPreview(); preview && !preview->spinner()->isHidden())
+        return true;
+    if (Machining3DWindow* window = controller_.machining3D(); window && window->controller().running()) return true;
+    return false;
+}
 
 void UiCaptureDriver::preamble() {
     expandTree();

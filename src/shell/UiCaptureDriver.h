@@ -26,14 +26,14 @@ class TreeItem;
 class UiCaptureDriver final : public UiCaptureHost {
 public:
     // The controller and the queued form outlive the driver; the run's steps use the timers.
-    UiCaptureDriver(AppController& controller, QueuedInputForm& form, Timers& timers, CapturePaths paths,
-                    double timeScale = 1);
+    UiCaptureDriver(AppController& controller, QueuedInputForm& form, Timers& timers, CapturePaths paths);
     ~UiCaptureDriver() override;
 
     // Starts the run of the named scenario (the launch calls it once, after the window shows).
     void start(const std::string& name);
     UiCaptureRun& run() { return run_; }
 
+    bool busy() override;
     void preamble() override;
     void runScenario(const std::string& name) override;
     void clearEdited() override;
@@ -81,7 +81,7 @@ private:
     void vcarve();
     void machining3d();
     void paths();
-    void shoot(int attempts);
+    void shoot();
     std::vector<std::string> toolRows() const;
     void generatorEdit(const std::string& kind, std::int64_t id);
 

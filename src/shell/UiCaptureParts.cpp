@@ -272,7 +272,8 @@ void UiCaptureDriver::extrude() {
     controller_.rebuild();
     if (DrawingView* canvas = controller_.drawingView()) canvas->fit();
     controller_.openPartWindow();
-    run_.after(6, [this] {
+    // Once the part's preview is built.
+    run_.whenIdle([this] {
         PartWindow* window = controller_.partWindow();
         const auto picture = run_.paths().stemFile("-3d.png");
         if (!picture || !window || !window->isVisible()) return;
@@ -283,7 +284,8 @@ void UiCaptureDriver::extrude() {
 
 void UiCaptureDriver::part() {
     controller_.openPartWindow();
-    run_.after(6, [this] {
+    // Once the part's preview is built.
+    run_.whenIdle([this] {
         PartWindow* window = controller_.partWindow();
         const auto picture = run_.paths().stemFile("-3d.png");
         if (!picture || !window || !window->isVisible()) return;
@@ -330,7 +332,8 @@ void UiCaptureDriver::vcarve() {
     controller_.session().settings().setValue("sim.vangle", 60);
     if (DrawingView* canvas = controller_.drawingView()) canvas->state().toolpath = program.moves;
     controller_.showStockPreview({program}, Loc::Named{"V-carving test"});
-    run_.after(25, [this] {
+    // Once the simulation has shown its stock.
+    run_.whenIdle([this] {
         StockPreviewController* preview = controller_.stockPreview();
         const auto picture = run_.paths().stemFile("-3d.png");
         if (picture && preview && preview->isVisible()) captureScene(preview->meshView(), *picture);
@@ -345,19 +348,22 @@ void UiCaptureDriver::machining3d() {
     controller_.openMachining3D(models.front().id);
     if (Machining3DWindow* window = controller_.machining3D(); window && window->isVisible())
         window->controller().generate();
-    if (run_.paths().capture) shoot(60);
+    if (run_.paths().capture) shoot();
 }
 
-// Captures the 3D machining window once it has programs or a warning, trying every 2 s.
-void UiCaptureDriver::shoot(int attempts) {
-    run_.after(2, [this, attempts] {
+// Captures the 3D machining window once its run has ended with programs or a warning (at the run's
+// deadline, as it is then).
+void UiCaptureDriver::shoot() {
+    const auto done = [this] {
+        Machining3DWindow* window = controller_.machining3D();
+        if (!window || !window->isVisible()) return true;
+        return !busy() && (!window->controller().programs().empty() ||
+                           window->info()->text().toStdString().rfind("⚠", 0) == 0);
+    };
+    run_.when(done, [this] {
         Machining3DWindow* window = controller_.machining3D();
         if (!window || !window->isVisible()) return;
         const std::string info = window->info()->text().toStdString();
-        if (window->controller().programs().empty() && attempts >= 1 && info.rfind("⚠", 0) != 0) {
-            shoot(attempts - 1);
-            return;
-        }
         capture(window, *run_.paths().stemFile("-okno.png"));
         captureScene(window->meshView(), *run_.paths().stemFile("-3d.png"));
         CapturePaths::writeText(*run_.paths().stemFile("-info.txt"), info);

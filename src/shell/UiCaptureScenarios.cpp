@@ -443,7 +443,8 @@ void UiCaptureDriver::inspector() {
     }
     const std::vector<std::string> after = toolRows();
     controller_.run([this] { controller_.toolpathsForTreeSelection(); });
-    run_.after(8, [this, before, after] {
+    // Once the toolpaths are drawn and the status line tells of them.
+    run_.whenIdle([this, before, after] {
         run_.paths().writeReport(".insp.txt",
                                  {"przed: " + joinedWith(before, ", "), "po: " + joinedWith(after, ", "), statusText()});
     });
@@ -462,7 +463,7 @@ void UiCaptureDriver::treemenu() {
     menu.reset();
     const std::string line = joinedWith(titles, " | ");
     controller_.run([this] { controller_.toolpathsForTreeSelection(); });
-    run_.after(8, [this, line] { run_.paths().writeReport(".menu.txt", {line, statusText()}); });
+    run_.whenIdle([this, line] { run_.paths().writeReport(".menu.txt", {line, statusText()}); });
 }
 
 void UiCaptureDriver::paths() {
@@ -471,7 +472,7 @@ void UiCaptureDriver::paths() {
         tree->tree().setSelection({});
     }
     command("generateToolpaths");
-    run_.after(15, [this] {
+    run_.whenIdle([this] {
         if (DrawingView* canvas = controller_.drawingView()) {
             canvas->state().camera.isometric();
             canvas->fit();

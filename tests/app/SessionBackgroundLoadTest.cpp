@@ -13,7 +13,7 @@ namespace qv::test {
 namespace {
 
 void finishLoads(HeadlessPlatform& platform, size_t base, size_t loads) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + workDeadline;
     while (platform.mainThread.posted() < base + loads && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_GE(platform.mainThread.posted(), base + loads);

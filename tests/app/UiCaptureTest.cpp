@@ -1,12 +1,13 @@
-// The frame of capture runs: dispatch, end step and its delay, file names, report text, number formats and
-// the queued form answers, with the headless timers ticking the steps.
+// The frame of capture runs: dispatch, steps that wait for their event, the end once the work has ended (or
+// at the deadline), file names, report text, number formats and the queued form answers, with the
+// headless timers ticking the run.
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/AutosaveTestSupport.h"
@@ -20,10 +21,12 @@
 namespace qv::test {
 namespace {
 
-// Records what the frame asked of the window, in order.
+// Records what the frame asked of the window, in order; `working` is the window's work still running.
 struct RecordingHost final : UiCaptureHost {
     std::vector<std::string> calls;
     std::function<void()> duringScenario;  // what happens while the set-up runs
+    bool working = false;
+    bool busy() override { return working; }
     void preamble() override { calls.push_back("preamble"); }
     void runScenario(const std::string& name) override {
         calls.push_back("scenario " + name);
@@ -34,96 +37,186 @@ struct RecordingHost final : UiCaptureHost {
     void terminate() override { calls.push_back("terminate"); }
 };
 
-TEST(UiCaptureFrame, DispatchEndStepAndDelayByName) {
+// The timers of a run: its poll (repeating), its deadline and its steps (one-shot, by delay).
+struct RunTimers {
+    HeadlessTimers timers;
+    std::optional<Timers::ID> poll() const {
+        for (const auto& [id, timer] : timers.running())
+            if (timer.repeating && timer.interval == UiCapture::pollInterval) return id;
+        return std::nullopt;
+    }
+    std::optional<Timers::ID> oneShot(std::chrono::milliseconds interval) const {
+        for (const auto& [id, timer] : timers.running())
+            if (!timer.repeating && timer.interval == interval) return id;
+        return std::nullopt;
+    }
+    // One look of the run at what it waits for; false when it no longer looks.
+    bool tick() {
+        const std::optional<Timers::ID> id = poll();
+        return id && timers.fire(*id);
+    }
+};
+
+CapturePaths capturingTo(const char* path) {
+    CapturePaths paths;
+    paths.capture = path;
+    return paths;
+}
+
+// The dispatch by name, and the end: at the first look after the set-up once nothing is left, whatever the
+// scenario; without a capture path none, and the run stops looking.
+TEST(UiCaptureFrame, DispatchAndTheEndOnceNothingIsLeft) {
     struct Case {
         std::string name;
         bool png;
         std::vector<std::string> setUp;  // the calls of start()
-        long long endMs;                 // -1: no last step
-        std::vector<std::string> last;   // the calls of the last step
+        std::vector<std::string> last;   // the calls at the next look; none without a capture path
     };
+    const std::vector<std::string> end = {"canvas /tmp/x.png", "clearEdited", "terminate"};
     const std::vector<Case> cases = {
-        {"", true, {"preamble", "clearEdited"}, 3000, {"canvas /tmp/x.png", "clearEdited", "terminate"}},
-        {"Window", true, {"preamble", "clearEdited"}, 3000, {"canvas /tmp/x.png", "clearEdited", "terminate"}},
-        {"window", true, {"preamble", "scenario window", "clearEdited"}, 3000, {"clearEdited", "terminate"}},
-        {"window", false, {"preamble", "scenario window", "clearEdited"}, -1, {}},
-        {"nothing", false, {"preamble", "clearEdited"}, -1, {}},
-        {"paths", true, {"preamble", "scenario paths", "clearEdited"}, 20000,
-         {"canvas /tmp/x.png", "clearEdited", "terminate"}},
-        {"machining3d", true, {"preamble", "scenario machining3d", "clearEdited"}, 150000,
-         {"canvas /tmp/x.png", "clearEdited", "terminate"}},
-        {"treemenu", true, {"preamble", "scenario treemenu", "clearEdited"}, 12000,
-         {"canvas /tmp/x.png", "clearEdited", "terminate"}},
-        {"vcarve", true, {"preamble", "scenario vcarve", "clearEdited"}, 30000,
-         {"canvas /tmp/x.png", "clearEdited", "terminate"}},
+        {"", true, {"preamble", "clearEdited"}, end},
+        {"Window", true, {"preamble", "clearEdited"}, end},
+        {"window", true, {"preamble", "scenario window", "clearEdited"}, {"clearEdited", "terminate"}},
+        {"window", false, {"preamble", "scenario window", "clearEdited"}, {}},
+        {"nothing", false, {"preamble", "clearEdited"}, {}},
+        {"paths", true, {"preamble", "scenario paths", "clearEdited"}, end},
+        {"machining3d", true, {"preamble", "scenario machining3d", "clearEdited"}, end},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + (c.png ? " png" : ""));
-        HeadlessTimers timers;
+        RunTimers t;
         RecordingHost host;
-        CapturePaths paths;
-        if (c.png) paths.capture = "/tmp/x.png";
-        UiCaptureRun run(timers, paths);
+        UiCaptureRun run(t.timers, c.png ? capturingTo("/tmp/x.png") : CapturePaths{});
         run.start(c.name, host);
         EXPECT_EQ(host.calls, c.setUp);
-        if (c.endMs < 0) {
-            EXPECT_TRUE(timers.running().empty());
-            continue;
-        }
-        ASSERT_EQ(timers.running().size(), 1u);
-        const auto [id, timer] = *timers.running().begin();
-        EXPECT_EQ(timer.interval.count(), c.endMs);
-        EXPECT_FALSE(timer.repeating);
+        EXPECT_TRUE(t.oneShot(UiCapture::deadline));
         host.calls.clear();
-        timers.fire(id);
+        ASSERT_TRUE(t.tick());
         EXPECT_EQ(host.calls, c.last);
-        EXPECT_TRUE(timers.running().empty());
+        // Ended, or (without a capture path) staying open without looking any further.
+        EXPECT_FALSE(t.poll());
+        EXPECT_EQ(t.timers.running().empty(), c.png);
     }
 }
 
-// A set-up held by an alert's own event loop: the run still ends at its end delay, once.
-TEST(UiCaptureFrame, EndsWhileTheSetUpIsHeld) {
-    HeadlessTimers timers;
+// The run starts once the document the launch opens has loaded, however long that takes.
+TEST(UiCaptureFrame, TheSetUpWaitsForTheLaunchToLoad) {
+    RunTimers t;
     RecordingHost host;
-    CapturePaths paths;
-    paths.capture = "/tmp/x.png";
-    UiCaptureRun run(timers, paths);
+    host.working = true;
+    UiCaptureRun run(t.timers, capturingTo("/tmp/x.png"));
+    run.start("sys", host);
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(t.tick());
+    EXPECT_TRUE(host.calls.empty());
+    host.working = false;
+    ASSERT_TRUE(t.tick());
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"preamble", "scenario sys", "clearEdited"}));
+    ASSERT_TRUE(t.tick());
+    EXPECT_EQ(host.calls.back(), "terminate");
+}
+
+// A step waits for its event, not for a time: it runs at the first look after its event, once; the end
+// waits for the step and for the window's work.
+TEST(UiCaptureFrame, StepsWaitForTheirEventAndTheEndForTheWork) {
+    RunTimers t;
+    RecordingHost host;
+    bool ready = false;
+    UiCaptureRun run(t.timers, capturingTo("/tmp/x.png"));
     host.duringScenario = [&] {
-        ASSERT_EQ(timers.running().size(), 1u);
-        EXPECT_EQ(timers.running().begin()->second.interval.count(), 12000);
-        timers.fire(timers.running().begin()->first);
+        host.working = true;
+        run.when([&] { return ready; }, [&] { host.calls.push_back("step"); });
     };
+    run.start("paths", host);
+    host.calls.clear();
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(t.tick());
+    EXPECT_TRUE(host.calls.empty());
+    ready = true;
+    ASSERT_TRUE(t.tick());
+    EXPECT_EQ(host.calls, std::vector<std::string>{"step"});
+    ASSERT_TRUE(t.tick());
+    EXPECT_EQ(host.calls, std::vector<std::string>{"step"});
+    host.working = false;
+    ASSERT_TRUE(t.tick());
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"step", "canvas /tmp/x.png", "clearEdited", "terminate"}));
+    EXPECT_TRUE(t.timers.running().empty());
+}
+
+// whenIdle: the step runs once the window's work has ended.
+TEST(UiCaptureFrame, AnIdleStepRunsOnceTheWorkHasEnded) {
+    RunTimers t;
+    RecordingHost host;
+    UiCaptureRun run(t.timers, capturingTo("/tmp/x.png"));
+    host.duringScenario = [&] {
+        host.working = true;
+        run.whenIdle([&] { host.calls.push_back("report"); });
+    };
+    run.start("inspector", host);
+    host.calls.clear();
+    ASSERT_TRUE(t.tick());
+    EXPECT_TRUE(host.calls.empty());
+    host.working = false;
+    ASSERT_TRUE(t.tick());
+    EXPECT_EQ(host.calls, std::vector<std::string>{"report"});
+    ASSERT_TRUE(t.tick());
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"report", "canvas /tmp/x.png", "clearEdited", "terminate"}));
+}
+
+// At the deadline a step still waiting runs with what there is, and the run ends even with work running.
+TEST(UiCaptureFrame, AtTheDeadlineWaitingStepsRunAndTheRunEnds) {
+    RunTimers t;
+    RecordingHost host;
+    UiCaptureRun run(t.timers, capturingTo("/tmp/x.png"));
+    host.duringScenario = [&] {
+        host.working = true;
+        run.when([] { return false; }, [&] { host.calls.push_back("step"); });
+        run.after(5000, [&] { host.calls.push_back("late"); });
+    };
+    run.start("machining3d", host);
+    host.calls.clear();
+    const std::optional<Timers::ID> deadline = t.oneShot(UiCapture::deadline);
+    ASSERT_TRUE(deadline);
+    t.timers.fire(*deadline);
+    EXPECT_TRUE(run.pastDeadline());
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"step", "canvas /tmp/x.png", "clearEdited", "terminate"}));
+    EXPECT_TRUE(t.timers.running().empty());
+}
+
+// A set-up held by an alert's own event loop: the run still ends, once, at a look inside that loop.
+TEST(UiCaptureFrame, EndsWhileTheSetUpIsHeld) {
+    RunTimers t;
+    RecordingHost host;
+    UiCaptureRun run(t.timers, capturingTo("/tmp/x.png"));
+    host.duringScenario = [&] { ASSERT_TRUE(t.tick()); };
     run.start("part", host);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"preamble", "scenario part", "canvas /tmp/x.png", "clearEdited",
-                                                    "terminate", "clearEdited"}));
-    EXPECT_TRUE(timers.running().empty());
+                                                    "terminate"}));
+    EXPECT_TRUE(t.timers.running().empty());
 }
 
-// The end counts from the end of the set-up: steps the set-up scheduled with the same delay run first.
-TEST(UiCaptureFrame, ScenarioStepsComeBeforeTheEnd) {
-    HeadlessTimers timers;
+// A step of the scenario's own time comes before the end, and runs once.
+TEST(UiCaptureFrame, TimedStepsComeBeforeTheEndAndRunOnce) {
+    RunTimers t;
     RecordingHost host;
-    CapturePaths paths;
-    paths.capture = "/tmp/x.png";
-    UiCaptureRun run(timers, paths);
-    host.duringScenario = [&] { run.after(3, [&] { host.calls.push_back("step"); }); };
+    UiCaptureRun run(t.timers, capturingTo("/tmp/x.png"));
+    int ran = 0;
+    host.duringScenario = [&] {
+        run.after(1.1, [&] {
+            ++ran;
+            host.calls.push_back("step");
+        });
+    };
     run.start("sys", host);
-    ASSERT_EQ(timers.running().size(), 2u);
-    for (const auto& [id, timer] : std::map<Timers::ID, HeadlessTimers::Timer>(timers.running())) timers.fire(id);
+    ASSERT_TRUE(t.tick());
+    EXPECT_EQ(host.calls.back(), "clearEdited");
+    const std::optional<Timers::ID> step = t.oneShot(std::chrono::milliseconds(1100));
+    ASSERT_TRUE(step);
+    t.timers.fire(*step);
+    t.timers.fire(*step);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(host.calls.back(), "step");
+    ASSERT_TRUE(t.tick());
     EXPECT_EQ(std::vector<std::string>(host.calls.end() - 4, host.calls.end()),
               (std::vector<std::string>{"step", "canvas /tmp/x.png", "clearEdited", "terminate"}));
-}
-
-TEST(UiCaptureFrame, StepsAreScaledAndRunOnce) {
-    HeadlessTimers timers;
-    UiCaptureRun run(timers, CapturePaths{}, 0.1);
-    int ran = 0;
-    run.after(1.1, [&] { ++ran; });
-    ASSERT_EQ(timers.running().size(), 1u);
-    EXPECT_EQ(timers.running().begin()->second.interval.count(), 110);
-    timers.fire(timers.running().begin()->first);
-    timers.fire(timers.running().begin() == timers.running().end() ? 0 : timers.running().begin()->first);
-    EXPECT_EQ(ran, 1);
 }
 
 TEST(UiCaptureFrame, NamesFollowTheCapturePath) {

@@ -4,7 +4,8 @@
 
 Usage: ui_capture_runs.py PROGRAM OUTPUT_DIR FIXTURES_DIR CASE
 Under a display server (xvfb-run) the 3D views have OpenGL and their captures are expected; offscreen they
-are expected to be missing. The cases shorten the runs' waits with QUORVANE_UI_TIME_SCALE.
+are expected to be missing. A run ends by itself once its work has (its own deadline is five minutes); this
+script waits for that, however loaded the machine.
 """
 import os
 import shutil
@@ -54,7 +55,7 @@ CASES = {
     "sys": dict(scenario="sys", files={"x.png": None}),
     "dogbone": dict(scenario="dogbone", files={"x.png": None}),
     "sketch": dict(scenario="sketch", files={"x.png": None}),
-    "extrude": dict(scenario="extrude", scale=0.25, files={"x.png": None, "x-info.txt": [
+    "extrude": dict(scenario="extrude", files={"x.png": None, "x-info.txt": [
         "1. Obrys: Obrys detalu (wytnij na zewnątrz), 1 kont. …", "2. Otwory: Otwór przelotowy, 4 kont. …",
         "3. Kieszeń: Wycięcie (kieszeń) 5 mm, 1 kont. …", "4. Napis wypukły: Wyspa (obniż otoczenie) 2 mm, …",
         "…"]}, gl=["x-3d.png"], stdout_free=True),
@@ -66,36 +67,36 @@ CASES = {
                              files={"x.png.shapes.txt": []}),
     "shapeinfo-unset": dict(scenario="shapeinfo", project="crlf-edit.cb", files={"x.png": None},
                             absent=[".shapes.txt"]),
-    "inspector": dict(scenario="inspector", project="crlf-edit.cb", scale=0.25, env={"TESSMO_OP": "Obrys"},
+    "inspector": dict(scenario="inspector", project="crlf-edit.cb", env={"TESSMO_OP": "Obrys"},
                       files={"x.png.insp.txt": [
                           "przed: Narzędzie z biblioteki=-",
                           "po: Narzędzie z biblioteki=T1, Numer narzędzia=1, Średnica narzędzia=3", "…"]}),
-    "inspector-library-tool": dict(scenario="inspector", script="01-plytka-z-otworami.js", scale=0.25,
+    "inspector-library-tool": dict(scenario="inspector", script="01-plytka-z-otworami.js",
                                    env={"TESSMO_OP": "Kieszeń modułu"}, files={"x.png.insp.txt": [
                                        "przed: Narzędzie z biblioteki=T1, Średnica narzędzia=3, Numer narzędzia=1",
                                        "po: Narzędzie z biblioteki=T1, Średnica narzędzia=3, Numer narzędzia=1",
                                        "Ścieżki: Kieszeń modułu · 446 ruchów · …"]}),
-    "inspector-unknown-op": dict(scenario="inspector", project="crlf-edit.cb", scale=0.25,
+    "inspector-unknown-op": dict(scenario="inspector", project="crlf-edit.cb",
                                  env={"TESSMO_OP": "Brak"}, files={"x.png": None}, absent=[".insp.txt"]),
-    "treemenu": dict(scenario="treemenu", script="01-plytka-z-otworami.js", scale=0.25, files={"x.png.menu.txt": [
+    "treemenu": dict(scenario="treemenu", script="01-plytka-z-otworami.js", files={"x.png.menu.txt": [
         "Generuj ścieżki tej operacji | G-kod tej operacji (podgląd i zapis)… | Symulacja 3D materiału tej operacji | …",
         "Ścieżki: Wyciągnięcie: Otwory Ø4 · 2840 ruchów · …"]}),
-    "paths": dict(scenario="paths", script="01-plytka-z-otworami.js", scale=0.15, files={"x.png": None,
+    "paths": dict(scenario="paths", script="01-plytka-z-otworami.js", files={"x.png": None,
                   "x.png.status.txt": ["Ścieżki: Cały projekt · 4 operacje · …"]}),
-    "paths-refused": dict(scenario="paths", project="crlf-edit.cb", scale=0.15, files={"x.png": None,
+    "paths-refused": dict(scenario="paths", project="crlf-edit.cb", files={"x.png": None,
                                                                                      "x.png.status.txt": ["…"]}),
-    "part": dict(scenario="part", script="01-plytka-z-otworami.js", scale=0.25, files={"x.png": None},
+    "part": dict(scenario="part", script="01-plytka-z-otworami.js", files={"x.png": None},
                  gl=["x-3d.png", "x-info.txt"]),
-    "machining3d": dict(scenario="machining3d", script="small-surface.js", scale=0.1,
+    "machining3d": dict(scenario="machining3d", script="small-surface.js",
                         files={"x.png": None, "x-okno.png": None, "x-info.txt": ["Frez płaski D6 T2: …", "…"]},
                         gl=["x-3d.png"]),
-    "machining3d-warning": dict(scenario="machining3d", script="shallow-surface.js", scale=0.1,
+    "machining3d-warning": dict(scenario="machining3d", script="shallow-surface.js",
                                 files={"x.png": None, "x-okno.png": None, "x-info.txt": ["⚠︎ …"]}),
-    "part-without-extrusions": dict(scenario="part", project="crlf-edit.cb", scale=0.25, files={"x.png": None},
+    "part-without-extrusions": dict(scenario="part", project="crlf-edit.cb", files={"x.png": None},
                                     absent_stem=["-3d.png", "-info.txt"]),
-    "machining3d-without-model": dict(scenario="machining3d", project="crlf-edit.cb", scale=0.02,
+    "machining3d-without-model": dict(scenario="machining3d", project="crlf-edit.cb",
                                       files={"x.png": None}, absent_stem=["-okno.png", "-3d.png", "-info.txt"]),
-    "vcarve": dict(scenario="vcarve", scale=0.2, files={"x.png": None}, gl=["x-3d.png"]),
+    "vcarve": dict(scenario="vcarve", files={"x.png": None}, gl=["x-3d.png"]),
 }
 
 
@@ -141,9 +142,6 @@ def main():
         env["TESSMO_UI_STATE"] = case["scenario"]
         # The reports are compared in Polish, whatever the language of the machine that runs the tests.
         env["LANGUAGE"] = "pl"
-        # Sanitizer builds run several times slower: their waits are kept three times as long.
-        slow = 3 if ("LSAN_OPTIONS" in env or "TSAN_OPTIONS" in env) else 1
-        env["QUORVANE_UI_TIME_SCALE"] = str(min(1, case.get("scale", 1) * slow))
         env.update(case.get("env", {}))
         png = os.path.join(folder, "x.png")
         if case.get("png", True):
@@ -182,10 +180,11 @@ def main():
             print(f"PASS {case_name} (stayed open, wrote nothing)")
             return
         try:
-            out, err = process.communicate(timeout=100)
+            # Past the run's own deadline of five minutes.
+            out, err = process.communicate(timeout=400)
         except subprocess.TimeoutExpired:
             process.kill()
-            fail("the run did not end within 100 s")
+            fail("the run did not end within 400 s")
         seconds = time.monotonic() - started
         if process.returncode != 0:
             fail(f"exit status {process.returncode}\n{err}")

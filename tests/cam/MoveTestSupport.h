@@ -15,4 +15,9 @@ inline Move feed(double x, double y, double z, std::optional<double> f = std::nu
     return Move{V(x, y, z), false, f, std::nullopt};
 }
 
+// A feed move to (x, y, z) at 300 mm/min, or at the rate given (none: the program's current one).
+inline Move cut(double x, double y, double z, std::optional<double> f = 300) {
+    return Move{V(x, y, z), false, f, std::nullopt};
+}
+
 }  // namespace qv::test

@@ -23,8 +23,8 @@ using AdvancedCAM::fitArc;
 using AdvancedCAM::ncBody;
 using AdvancedCAM::slowCorners;
 
+using test::cut;
 using test::rapid;
-Move cut(double x, double y, double z, std::optional<double> f = 300) { return Move{V(x, y, z), false, f, std::nullopt}; }
 
 // Feed moves along an arc about (cx, cy) from angle a0 to a1 (radians) with chord error <= chordError.
 void appendArc(std::vector<Move>& moves, double cx, double cy, double r, double a0, double a1, double z,

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <numbers>
 
+#include "TestSupport.h"
 #include "canvas/CanvasModels.h"
 #include "canvas/ModelFixtures.h"
 #include "platform/headless/HeadlessMainThread.h"
@@ -77,7 +78,7 @@ struct Gathering : ::testing::Test {
 
 TEST_F(Gathering, MissingGridsShowNothingUntilBuiltAndAFailingModelIsBuiltOncePerRevision) {
     EXPECT_TRUE(gather(1).empty());  // the first paint draws no model
-    ASSERT_TRUE(mainThread.waitForQueued(2, std::chrono::seconds(30)));
+    ASSERT_TRUE(mainThread.waitForQueued(2, workDeadline));
     EXPECT_EQ(models.finished(), 0u);
     mainThread.drain();
     EXPECT_EQ(models.finished(), 2u);  // both builds ended, the failed one too

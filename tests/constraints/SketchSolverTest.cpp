@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "document/EditTestSupport.h"
 #include "constraints/ConstraintEdits.h"
 #include "constraints/SketchSolver.h"
 #include "document/Project.h"
@@ -19,7 +20,7 @@ namespace {
 
 using test::thrownMessage;
 
-std::vector<V> verticesOf(const Project& project, const std::string& id) { return project.shape(id)->vertices(); }
+using test::verticesOf;
 
 // The rectangle tool's rectangle: 40 × 20 at the origin with its four horizontal and vertical keys.
 std::string hvRectangle(Project& project) {

@@ -24,6 +24,9 @@ inline Project drawingWith(const std::string& objects, const std::string& operat
                    "</machineops></part></parts>" + rootExtra + "</CADFile>");
 }
 
+// The vertices of the object with the id, as Shape::vertices gives them.
+inline std::vector<V> verticesOf(const Project& project, const std::string& id) { return project.shape(id)->vertices(); }
+
 // A circle object at the origin (diameter 2) with the id and child elements.
 inline std::string circle(const std::string& id, const std::string& children = "") {
     return "<circle id=\"" + id + "\" c=\"0,0,0\" d=\"2\">" + children + "</circle>";

@@ -198,6 +198,42 @@ TEST(DXFExport, ReimportReproducesTheDrawing) {
     EXPECT_LT(RoundTrip::hausdorff(dense(before), dense(after)), 0.03);
 }
 
+// The text is handed on in pieces as it is made: the pieces make exactly the whole text, none is much
+// over 64 KB, and a drawing of 400,000 vertices (about 30 MB of text) streams to a sink that keeps nothing
+// without the text, or a line list of it, ever standing in memory.
+TEST(DXFExport, TheTextIsHandedOnInBoundedPiecesAsItIsMade) {
+    const test::TempFolder folder;
+    const Project project = everyKind(folder);
+    std::string joined;
+    const int entities = exportDXF(project, std::nullopt, [&](std::string_view piece) { joined += piece; });
+    const DXFExport whole = exportDXF(project);
+    EXPECT_EQ(joined, whole.text);
+    EXPECT_EQ(entities, whole.entities);
+
+    Project large = Project::blank();
+    for (int k = 0; k < 200; ++k) {
+        std::vector<V> points;
+        for (int i = 0; i < 2000; ++i) points.emplace_back(k * 10.0 + std::sin(i * 0.01) * 3.3, i * 0.1234567);
+        large.addPolyline(points, false);
+    }
+    size_t bytes = 0, pieces = 0, largest = 0;
+    int written = 0;
+    const auto growth = test::peakMemoryGrowth([&] {
+        written = exportDXF(large, std::nullopt, [&](std::string_view piece) {
+            bytes += piece.size();
+            largest = std::max(largest, piece.size());
+            ++pieces;
+        });
+    });
+    EXPECT_EQ(written, 200);
+    EXPECT_GT(bytes, 25'000'000u);
+    EXPECT_LE(largest, (size_t(1) << 16) + 1024);
+    EXPECT_GE(pieces, bytes >> 16);
+    if (growth) {
+        EXPECT_LT(*growth, 16'000'000u);
+    }
+}
+
 TEST(DXFExportOracle, EzdxfAuditsOurFilesCleanAndCountsOurEntities) {
     const test::TempFolder folder;
     const Project project = everyKind(folder);

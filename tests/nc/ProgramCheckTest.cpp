@@ -10,10 +10,8 @@
 namespace qv {
 namespace {
 
+using test::cut;
 using test::rapid;
-Move cut(double x, double y, double z, std::optional<double> f = 300) {
-    return Move{V(x, y, z), false, f, std::nullopt};
-}
 Move dwell(double x, double y, double z, double s) { return Move{V(x, y, z), false, 0.0, s}; }
 
 NCProgram program(std::vector<Move> moves, std::string text = "") {

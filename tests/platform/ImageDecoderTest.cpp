@@ -387,8 +387,8 @@ TEST(ImageDecoder, AHeaderClaimingMoreThanItsDataIsRefusedAtOnce) {
         std::string thrown;
         const auto growth = test::peakMemoryGrowth([&] { thrown = thrownMessage([&] { ImageDecoder::decode(bytes); }); });
         EXPECT_EQ(thrown, message) << what;
-        // The picture would take 324 MB; the decoders' own tables and a sanitizer's allocator stay well
-        // under a third of that.
+        // The picture would take 324 MB; what the decoders ask for (their own tables) stays well under a
+        // third of that.
         if (growth) {
             EXPECT_LT(*growth, 100'000'000u) << what;
         }

@@ -368,7 +368,7 @@ private slots:
         // The window answers meanwhile: a new project opens at once and is replaced when the drawing comes.
         controller.action(QStringLiteral("Plik"), QStringLiteral("Nowy projekt"))->trigger();
         QVERIFY(controller.session().project());
-        QVERIFY(platform.mainThread.waitForQueued(1, std::chrono::seconds(60)));
+        QVERIFY(platform.mainThread.waitForQueued(1, workDeadline));
         platform.mainThread.drain();
         QVERIFY(!controller.loadProgress()->isVisible());
         QCOMPARE(plainTitle(controller.window()), QStringLiteral("duzy.cb — Quorvane 0.5"));
@@ -394,7 +394,7 @@ private slots:
         QTest::mouseClick(shell.controller.loadCancel(), Qt::LeftButton);
         QVERIFY(!shell.controller.loadProgress()->isVisible());
         QCOMPARE(shell.controller.status()->text(), QStringLiteral("Import przerwany: projekt bez zmian."));
-        QVERIFY(shell.platform.mainThread.waitForQueued(1, std::chrono::seconds(60)));
+        QVERIFY(shell.platform.mainThread.waitForQueued(1, workDeadline));
         shell.platform.mainThread.drain();
         QCOMPARE(shell.session().project()->data(), before);
         QVERIFY(shell.session().history().canUndo());

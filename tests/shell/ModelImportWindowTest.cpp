@@ -23,9 +23,9 @@ namespace qv::test {
 
 namespace {
 
-// Runs the main thread's queue until `done`; false after 30 s without.
+// Runs the main thread's queue until `done`; false past the work deadline.
 bool settleUntil(HeadlessPlatform& platform, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + workDeadline;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
         platform.mainThread.waitForQueued(1, std::chrono::milliseconds(50));
@@ -34,7 +34,7 @@ bool settleUntil(HeadlessPlatform& platform, const std::function<bool()>& done) 
     return true;
 }
 
-// Runs the main thread's queue until the project holds `models` models; false after 30 s without.
+// Runs the main thread's queue until the project holds `models` models; false past the work deadline.
 bool settle(HeadlessPlatform& platform, DocumentSession& session, size_t models) {
     return settleUntil(platform, [&] { return models3D(*session.project()).size() >= models; });
 }

@@ -48,7 +48,7 @@ private slots:
             "surface({ name: 'Fala', width: 20, height: 10, cell: 1, z: (u, v) => -1 - Math.sin(u / 3) });"));
         const size_t steps = controller.session().history().undoGroups();
         window->controller().runScript();
-        QTRY_VERIFY_WITH_TIMEOUT((platform.mainThread.drain(), !window->controller().running()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((platform.mainThread.drain(), !window->controller().running()), workDeadlineMs);
         QVERIFY2(window->console()->toPlainText().contains(QStringLiteral("powierzchnie 3D: 1")),
                  qPrintable(window->console()->toPlainText()));
         QCOMPARE(controller.session().history().undoGroups(), steps + 1);

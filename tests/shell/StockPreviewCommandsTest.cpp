@@ -66,7 +66,7 @@ struct StockShell {
         finishPreview();
     }
     void finishPreview() {
-        QVERIFY(platform.mainThread.waitForQueued(1, std::chrono::seconds(60)));
+        QVERIFY(platform.mainThread.waitForQueued(1, workDeadline));
         platform.mainThread.drain();
     }
 };

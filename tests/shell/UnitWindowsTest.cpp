@@ -80,7 +80,7 @@ struct UnitShell {
     void finish() {
         controller.cam().waitForWorkers();
         platform.mainThread.drain();
-        if (platform.mainThread.waitForQueued(1, std::chrono::seconds(60))) platform.mainThread.drain();
+        if (platform.mainThread.waitForQueued(1, workDeadline)) platform.mainThread.drain();
     }
 };
 

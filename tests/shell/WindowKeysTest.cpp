@@ -95,7 +95,7 @@ private slots:
         // Ctrl+R runs the script: its applied run is one more undo step.
         const size_t steps = shell.controller.session().history().undoGroups();
         QTest::keyClick(editor, Qt::Key_R, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT((shell.platform.mainThread.drain(), !window->controller().running()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((shell.platform.mainThread.drain(), !window->controller().running()), workDeadlineMs);
         QCOMPARE(shell.controller.session().history().undoGroups(), steps + 1);
         // Ctrl+S, which the editor does not take, saves the project.
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);

@@ -13,7 +13,7 @@
 namespace qv {
 namespace {
 
-std::vector<V> verticesOf(const Project& project, const std::string& id) { return project.shape(id)->vertices(); }
+using test::verticesOf;
 
 std::vector<std::string> markerKeys(const Project& project, const std::string& id) {
     std::vector<std::string> keys;

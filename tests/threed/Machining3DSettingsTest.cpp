@@ -26,7 +26,7 @@ namespace {
 
 using test::thrownMessage;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 const std::string kNumbers = "Parametry obróbki 3D muszą być liczbami.";
 const std::string kRamp = "Kąt rampy: 0 (pionowo) albo od 0,5° do 45°.";
@@ -93,7 +93,7 @@ TEST(Machining3DSettings, EachTestGivesItsMessage) {
         {"ramp 0", [](S& s) { s.rampAngle = 0; }, ""},
         {"ramp 0.4", [](S& s) { s.rampAngle = 0.4; }, kRamp},
         {"ramp 60", [](S& s) { s.rampAngle = 60; }, kRamp},
-        {"ramp NaN", [](S& s) { s.rampAngle = kNaN; }, kNumbers},
+        {"ramp NaN", [](S& s) { s.rampAngle = kNotANumber; }, kNumbers},
         {"ramp 0.5", [](S& s) { s.rampAngle = 0.5; }, ""},
         {"ramp 45", [](S& s) { s.rampAngle = 45; }, ""},
         {"ramp 60 roughing off", [](S& s) { s.roughing = false, s.rampAngle = 60; }, ""},
@@ -130,9 +130,9 @@ TEST(Machining3DSettings, EachTestGivesItsMessage) {
          lengthRule("Resztki, próg", "0,004", "0,005", "5")},
         {"threshold 0.005", [](S& s) { s.rest = true, s.restThreshold = 0.005; }, ""},
         {"rest step-down 0", [](S& s) { s.rest = true, s.restStepDown = 0; }, ""},
-        {"rest NaN feed", [](S& s) { s.rest = true, s.restFeed = kNaN; }, kNumbers},
+        {"rest NaN feed", [](S& s) { s.rest = true, s.restFeed = kNotANumber; }, kNumbers},
         // Not a number is refused in a pass that is off too: the record it makes would not read back.
-        {"rest NaN refused when off", [](S& s) { s.restFeed = kNaN; }, kNumbers},
+        {"rest NaN refused when off", [](S& s) { s.restFeed = kNotANumber; }, kNumbers},
         {"rest before finish", [](S& s) { s.rest = true, s.restThreshold = 0, s.finishFeed = 0; },
          lengthRule("Resztki, próg", "0", "0,005", "5")},
         {"direction x", [](S& s) { s.direction = "x"; }, directionRule("x")},
@@ -140,9 +140,9 @@ TEST(Machining3DSettings, EachTestGivesItsMessage) {
         {"direction XY", [](S& s) { s.direction = "XY"; }, ""},
         {"direction ignored when finishing off", [](S& s) { s.finishing = false, s.direction = "x"; }, ""},
         {"finish step-over above diameter", [](S& s) { s.finishStepOver = 3.01; }, stepOverRule("Wykańczająca", "3,01", "3")},
-        {"NaN finish feed, finishing off", [](S& s) { s.finishing = false, s.finishFeed = kNaN; }, kNumbers},
+        {"NaN finish feed, finishing off", [](S& s) { s.finishing = false, s.finishFeed = kNotANumber; }, kNumbers},
         {"infinite clearance", [](S& s) { s.clearance = INFINITY; }, kNumbers},
-        {"numbers before passes", [](S& s) { s.roughing = s.finishing = false, s.roughSpindle = kNaN; }, kNumbers},
+        {"numbers before passes", [](S& s) { s.roughing = s.finishing = false, s.roughSpindle = kNotANumber; }, kNumbers},
         // Feeds and speeds that G-code would write as F0 or S0 count as 0.
         {"rough spindle S0", [](S& s) { s.roughSpindle = 1e-9; }, spindleRule("Zgrubna", "0,000000001")},
         {"rough feed F0", [](S& s) { s.roughFeed = 1e-9; }, feedRule("Zgrubna, posuw", "0,000000001")},
@@ -208,7 +208,7 @@ TEST(Machining3DSettings, EachTestGivesItsMessage) {
         {[](S& s) { s.rest = true, s.restDiameter = 3; }, "xD"},
         {[](S& s) { s.rest = true, s.restThreshold = 0.004; }, "xThr"},
         {[](S& s) { s.direction = "x"; }, "dir"},
-        {[](S& s) { s.finishFeed = kNaN; }, "fF"},
+        {[](S& s) { s.finishFeed = kNotANumber; }, "fF"},
         {[](S& s) { s.restStepOver = 1e7; }, "xOver"},
         {[](S& s) { s.roughPlunge = 0.0019; }, "rPl"},
         {[](S& s) { s.finishTool = 10000; }, "fT"},
@@ -225,7 +225,7 @@ TEST(Machining3DSettings, EqualityIsFieldByFieldByValue) {
     Machining3DSettings a, b;
     b.direction = "XY";
     EXPECT_NE(a, b);
-    a.stepDown = kNaN;
+    a.stepDown = kNotANumber;
     EXPECT_FALSE(a == a);
     Machining3DSettings c, d;
     c.allowance = 0;

@@ -71,7 +71,7 @@ TEST(ReliefCache, PrepareBuildsInTheBackgroundAndCallsBackOnTheMainThread) {
     const ReliefModel good = model("stl", {{"cell", "0.5"}}, kStepModelBytes);
     cache.prepare(good, [&] { ++done; }, main);
     cache.prepare(good, [&] { ++done; }, main);  // running or already cached: no second build
-    ASSERT_TRUE(main.waitForQueued(1, std::chrono::seconds(60)));
+    ASSERT_TRUE(main.waitForQueued(1, test::workDeadline));
     EXPECT_EQ(done, 0);  // only the main thread runs it
     EXPECT_EQ(main.drain(), 1u);
     EXPECT_EQ(done, 1);
@@ -83,7 +83,7 @@ TEST(ReliefCache, PrepareBuildsInTheBackgroundAndCallsBackOnTheMainThread) {
     const ReliefModel bad = model("stl", {}, "hello");
     for (int round = 1; round <= 2; ++round) {
         cache.prepare(bad, [&] { ++done; }, main);
-        ASSERT_TRUE(main.waitForQueued(1, std::chrono::seconds(60)));
+        ASSERT_TRUE(main.waitForQueued(1, test::workDeadline));
         main.drain();
         EXPECT_EQ(done, 1 + round);
         EXPECT_FALSE(cache.cached(bad));

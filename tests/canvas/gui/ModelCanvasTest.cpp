@@ -48,7 +48,7 @@ struct ModelCanvas {
     QImage image() { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); }
     // Runs the background build's hand-off.
     void handOff() {
-        QVERIFY(platform.mainThread.waitForQueued(1, std::chrono::seconds(30)));
+        QVERIFY(platform.mainThread.waitForQueued(1, workDeadline));
         platform.mainThread.drain();
     }
 };

@@ -71,7 +71,7 @@ private slots:
         const QImage empty = view->grabFramebuffer();
         QCOMPARE(empty.pixel(empty.width() / 2, empty.height() / 2), meshViewBackground());
 
-        QVERIFY(mainThread.waitForQueued(1, std::chrono::seconds(60)));
+        QVERIFY(mainThread.waitForQueued(1, workDeadline));
         mainThread.drain();
         QVERIFY2(preview.mesh(), qPrintable(preview.info()->text()));
         const TurntableCamera framed = view->camera();
@@ -105,7 +105,7 @@ private slots:
         preview.thicknessField()->setFocus();
         QTest::keyClick(preview.thicknessField(), Qt::Key_Return);
         QCOMPARE(preview.model().generation(), 2u);
-        QVERIFY(mainThread.waitForQueued(1, std::chrono::seconds(60)));
+        QVERIFY(mainThread.waitForQueued(1, workDeadline));
         mainThread.drain();
         QCOMPARE(view->camera().azimuth, turned.azimuth);
         QVERIFY(view->camera().azimuth != framed.azimuth);

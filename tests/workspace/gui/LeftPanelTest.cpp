@@ -130,8 +130,8 @@ private slots:
         QTest::keyClicks(editor, QStringLiteral("2,5"));
         QTest::keyClick(editor, Qt::Key_Return);
         // The delegate commits Enter on the next turn of the event loop.
-        QTRY_COMPARE(serializeNode(child(desk.operation(0), "TargetDepth")),
-                 std::string("<TargetDepth state=\"Value\">2.5</TargetDepth>"));
+        QTRY_COMPARE_WITH_TIMEOUT(serializeNode(child(desk.operation(0), "TargetDepth")),
+                                  std::string("<TargetDepth state=\"Value\">2.5</TargetDepth>"), workDeadlineMs);
         // The operation is selected again and its row shows the new, explicit value.
         const int again = desk.row("TargetDepth");
         QCOMPARE(desk.table().model()->index(again, 1).data().toString(), QStringLiteral("2.5"));
@@ -145,7 +145,7 @@ private slots:
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("abc"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY(!desk.platform.alerts.shown.empty());
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.platform.alerts.shown.empty(), workDeadlineMs);
         QCOMPARE(desk.platform.alerts.shown.back().informative, std::string("Nieprawidłowa liczba: abc"));
         QCOMPARE(text(desk.operation(0), "TargetDepth"), std::string("2.5"));
     }
@@ -338,7 +338,7 @@ private slots:
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("0.7874,0.5,0;0.5"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY(before != serializeNode(child(desk.project().shape("2")->node(), "pts")));
+        QTRY_VERIFY_WITH_TIMEOUT(before != serializeNode(child(desk.project().shape("2")->node(), "pts")), workDeadlineMs);
         QVERIFY(desk.project().shape("2")->vertices().at(2) == V(20, 12.7, 0, 0.5));
         desk.controller.drafting()->setDisplayUnit(DisplayUnit::mm);
         QCOMPARE(label("p:2"), QStringLiteral("Punkt 3"));
@@ -358,7 +358,8 @@ private slots:
             QVERIFY(editor);
             QTest::keyClicks(editor, typed);
             QTest::keyClick(editor, Qt::Key_Return);
-            QTRY_VERIFY(attr(child(desk.project().shape("1")->node(), "mat"), "m") != std::optional<std::string>());
+            QTRY_VERIFY_WITH_TIMEOUT(attr(child(desk.project().shape("1")->node(), "mat"), "m") != std::optional<std::string>(),
+                                     workDeadlineMs);
             const QString matrixRow = desk.table().model()->index(desk.row("mat"), 1).data().toString();
             QCOMPARE(matrixRow, QStringLiteral("1 0 0 0 0 1 0 0 0 0 1 0 61.04 0 0 1"));
             QCOMPARE(desk.table().model()->index(desk.row("geo:cx"), 1).data().toString(),
@@ -390,7 +391,7 @@ private slots:
             QTest::keyClicks(editor, inch ? QStringLiteral("0.7,0.3,0;0") : QStringLiteral("90,45,0;0"));
             QTest::keyClick(editor, Qt::Key_Return);
             const V corner = inch ? V(17.78, 7.62) : V(90, 45);
-            QTRY_VERIFY(desk.project().shape(id)->vertices().at(0) == corner);
+            QTRY_VERIFY_WITH_TIMEOUT(desk.project().shape(id)->vertices().at(0) == corner, workDeadlineMs);
             const std::vector<V> points = desk.project().shape(id)->vertices();
             QCOMPARE(points.at(1), V(100, corner.y));
             QCOMPARE(points.at(2), V(100, 50));
