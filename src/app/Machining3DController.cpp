@@ -341,7 +341,7 @@ void Machining3DController::generate() {
     Machining3DSettings settings;
     double thickness = 0;
     try {
-        settings = form.read(tools_.snapshot());
+        settings = form.read(tools_.snapshot(), projectToolUses(*project), m->id, m->name);
         thickness = finiteNumber(form.thickness);
         if (!(thickness > 0 && thickness < 1000)) throw CAMError(std::string(Machining3DTexts::thicknessRange));
     } catch (const std::exception& error) {

@@ -251,17 +251,20 @@ Machining3DSettings Machining3DForm::controls() const {
 
 namespace {
 
-// The refusal of a pass's cutter: the pass as the form's refusals name it, both cutters, and what puts it
-// right.
-std::string passCutterRefusal(Machining3DPass pass, const std::string& reason) {
-    const std::string text =
-        reason + " Wybierz przejściu narzędzie z listy „Narzędzie:” albo wpisz numer, którego biblioteka nie ma.";
+// A refusal of a pass: the pass as the form's refusals name it, then the text.
+std::string passRefusal(Machining3DPass pass, const std::string& text) {
     switch (pass) {
     case Machining3DPass::roughing: return "Zgrubna: " + text;
     case Machining3DPass::finishing: return "Wykańczająca: " + text;
     case Machining3DPass::rest: return "Resztki: " + text;
     }
     return text;
+}
+
+// The refusal of a pass's cutter: the pass, both cutters, and what puts it right.
+std::string passCutterRefusal(Machining3DPass pass, const std::string& reason) {
+    return passRefusal(pass, reason +
+                                 " Wybierz przejściu narzędzie z listy „Narzędzie:” albo wpisz numer, którego biblioteka nie ma.");
 }
 
 }  // namespace
@@ -273,6 +276,18 @@ Machining3DSettings Machining3DForm::read(const ToolSnapshot& tools) const {
             throw CAMError(passCutterRefusal(
                 cutter.pass, passCutterMismatchReason(*mismatch, cutter.cutter, [](double x) { return drawingNumber(x); })));
     settings.validate();
+    return settings;
+}
+
+Machining3DSettings Machining3DForm::read(const ToolSnapshot& tools, const std::vector<ToolUse>& uses,
+                                          std::int64_t model, const std::string& name) const {
+    Machining3DSettings settings = read(tools);
+    if (const std::optional<KeptCutterClash> clash = modelKeptCutterClash(uses, model, name, settings)) {
+        // The model's own pass of the two is named: the program for tool 0, or the one before it.
+        const bool own = clash->use.threeD && clash->use.model == model;
+        throw CAMError(passRefusal(own ? clash->use.pass : clash->previous.pass,
+                                   keptCutterReason(*clash, [](double x) { return drawingNumber(x); })));
+    }
     return settings;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cam/NCProgram.h"
+#include "camsetup/ToolNumbers.h"
 #include "document/DisplayUnit.h"
 #include "document/Model3DMarker.h"
 #include "nc/StockHeightmap.h"
@@ -95,6 +96,12 @@ struct Machining3DForm {
     // 3 mm”); przejście: frez kulisty Ø3 mm. Wybierz przejściu narzędzie z listy „Narzędzie:” albo wpisz
     // numer, którego biblioteka nie ma."
     Machining3DSettings read(const ToolSnapshot& tools) const;
+    // read(tools), where then no pass that is on may be a program for tool 0 cut by another cutter than its
+    // own, nor leave another cutter to one, in the 3D export's sequence of the project's `uses` with the
+    // model's (its id and name) passes in place of its stored ones (modelKeptCutterClash). Throws CAMError
+    // naming the pass of the model and keptCutterReason: "Wykańczająca: T0 nie zmienia narzędzia, …".
+    Machining3DSettings read(const ToolSnapshot& tools, const std::vector<ToolUse>& uses, std::int64_t model,
+                             const std::string& name) const;
     // Fills one pass from a library tool: number, diameter, ball, step-over (and step-down where the pass
     // has one), feed, plunge and spindle. Nothing else changes.
     void fill(Machining3DPass pass, const ToolEntry& tool);

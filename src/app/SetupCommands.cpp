@@ -91,6 +91,13 @@ void SetupCommands::createCAM(int preset, const std::set<std::string>& selected)
         const Operation operation = createOperation(project, result.kind, selected, result.settings, result.inside,
                                                     tools, result.method, trial);
         if (!result.name.empty()) put(operation.node(), "Name", result.name);
+        // Tool 0 changes no tool: the new operation's program is cut by the cutter the program before it leaves.
+        const std::optional<KeptCutterClash> kept =
+            keptCutterClash(exportSequence(projectToolUses(project), false),
+                            [node = operation.node()](const ToolUse& use) { return use.operation == node; });
+        if (kept)
+            throw CAMError("Numer narzędzia " + std::to_string(static_cast<std::int64_t>(result.settings.tool)) + ": " +
+                           keptCutterReason(*kept, [](double x) { return drawingNumber(x); }));
         return operation.node();
     };
     CAMSetupForm asked(preset, library_.tools(), projectToolUses(*session_.project()));
@@ -313,6 +320,7 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
     std::vector<ToolUse> uses = projectToolUses(*project);
     std::erase_if(uses, [&](const ToolUse& use) { return job.id >= 1 && use.job == job.id; });
     VCarveForm asked(job, library_.tools(), std::nullopt, std::move(uses));
+    asked.projectUses = projectToolUses(*project);
     // The contours as the carving will read them, so the dialog refuses values that leave one uncut; a job
     // whose contours cannot be read is refused for that when it is computed. They are read on the dialog's
     // worker from a copy of the document as it is now (the dialog is modal): the reading grows with the

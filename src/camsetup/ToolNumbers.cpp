@@ -144,15 +144,42 @@ std::optional<KeptCutterClash> keptCutterClash(const std::vector<ToolUse>& seque
     return std::nullopt;
 }
 
-std::optional<KeptCutterClash> operationKeptCutterClash(const Project& project, const xmlNode* operation,
-                                                        const ToolUse& cutter) {
-    std::vector<ToolUse> sequence = projectToolUses(project);
-    for (ToolUse& use : sequence)
-        if (use.operation == operation)
+std::optional<KeptCutterClash> keptCutterClashAs(std::vector<ToolUse> uses, const std::function<bool(const ToolUse&)>& made,
+                                                 const ToolUse& cutter, bool threeD) {
+    for (ToolUse& use : uses)
+        if (made(use))
             std::tie(use.number, use.diameter, use.profile, use.angle) =
                 std::tuple(cutter.number, cutter.diameter, cutter.profile, cutter.angle);
-    return keptCutterClash(exportSequence(sequence, false),
-                           [&](const ToolUse& use) { return use.operation == operation; });
+    return keptCutterClash(exportSequence(uses, threeD), made);
+}
+
+std::optional<KeptCutterClash> modelKeptCutterClash(const std::vector<ToolUse>& uses, std::int64_t model,
+                                                    const std::string& name, const Machining3DSettings& settings) {
+    std::vector<ToolUse> passes;
+    for (const PassCutter& cutter : machining3DCutters(settings))
+        passes.push_back({cutter.cutter.number, cutter.cutter.diameter, cutter.cutter.profile, std::nullopt, name, true,
+                          true, model, nullptr, 0, cutter.pass});
+    // The 3D export runs the passes model by model.
+    std::vector<ToolUse> sequence;
+    bool placed = false;
+    for (const ToolUse& use : uses) {
+        if (!use.threeD) continue;
+        if (use.model != model) {
+            sequence.push_back(use);
+        } else if (!placed) {
+            sequence.insert(sequence.end(), passes.begin(), passes.end());
+            placed = true;
+        }
+    }
+    if (!placed) sequence.insert(sequence.end(), passes.begin(), passes.end());
+    return keptCutterClash(exportSequence(sequence, true),
+                           [model](const ToolUse& use) { return use.threeD && use.model == model; });
+}
+
+std::optional<KeptCutterClash> operationKeptCutterClash(const Project& project, const xmlNode* operation,
+                                                        const ToolUse& cutter) {
+    return keptCutterClashAs(projectToolUses(project), [&](const ToolUse& use) { return use.operation == operation; },
+                             cutter, false);
 }
 
 std::string keptCutterReason(const KeptCutterClash& clash, std::string (*number)(double)) {

@@ -100,6 +100,17 @@ std::vector<KeptCutterClash> keptCutterClashes(const std::vector<ToolUse>& seque
 std::optional<KeptCutterClash> keptCutterClash(const std::vector<ToolUse>& sequence,
                                                const std::function<bool(const ToolUse&)>& made);
 
+// keptCutterClash of the export's sequence (exportSequence, 2D or with threeD 3D) of `uses` where each use
+// `made` picks is given the cutter (number, diameter, profile and angle of `cutter`).
+std::optional<KeptCutterClash> keptCutterClashAs(std::vector<ToolUse> uses, const std::function<bool(const ToolUse&)>& made,
+                                                 const ToolUse& cutter, bool threeD);
+
+// keptCutterClash of the 3D export's sequence of `uses` (the project's) with the model's passes that are on in
+// `settings` (named by the model's `name`) in place of its stored ones: where its stored passes stand, last when
+// none reads.
+std::optional<KeptCutterClash> modelKeptCutterClash(const std::vector<ToolUse>& uses, std::int64_t model,
+                                                    const std::string& name, const Machining3DSettings& settings);
+
 // keptCutterClash of the 2D export's sequence of the project's uses with the operation (its element) given
 // the cutter (number, diameter, profile and angle of `cutter`) in its place; none for an operation that takes
 // no part in the sequence (switched off, or cutting with its number's library tool).

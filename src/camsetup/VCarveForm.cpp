@@ -2,6 +2,7 @@
 #include "camsetup/VCarveForm.h"
 
 #include <cmath>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -191,6 +192,23 @@ VCarveJob VCarveForm::apply() const {
     if (trimmed.empty() && !nameRefusal_.empty()) throw CAMError(nameRefusal_);
     if (!trimmed.empty()) edited.name = trimmed;
     edited.enabled = enabled;
+    // Tool 0 changes no tool: the job's program is cut by the cutter the program before it leaves. A new job
+    // is stored after every other.
+    if (!projectUses.empty()) {
+        const std::int64_t own = job_.id >= 1 ? job_.id : -1;
+        std::vector<ToolUse> uses = projectUses;
+        if (own < 1) {
+            ToolUse made;
+            made.job = own;
+            uses.push_back(made);
+        }
+        for (ToolUse& use : uses)
+            if (use.job == own) std::tie(use.exported, use.user) = std::tuple(edited.enabled, edited.name);
+        if (const std::optional<KeptCutterClash> clash = keptCutterClashAs(
+                std::move(uses), [own](const ToolUse& use) { return use.job == own; }, cutter, false))
+            throw CAMError("Numer narzędzia " + std::to_string(edited.settings.tool) + ": " +
+                           keptCutterReason(*clash, [](double value) { return drawingNumber(value); }));
+    }
     return edited;
 }
 

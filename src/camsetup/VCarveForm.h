@@ -77,6 +77,9 @@ public:
     // be read; run by the long check, on the dialog's worker, when the form was made without `outlines`: the
     // reading grows with the drawing too. It may read only what it holds.
     std::function<std::optional<std::vector<std::vector<V>>>()> readContours;
+    // The project's uses (projectToolUses), this job's stored one among them, for the check that a program
+    // for tool 0 is cut by its own cutter; none given, no such check.
+    std::vector<ToolUse> projectUses;
     // The line the dialog shows while the contours are checked.
     static constexpr std::string_view checkingContours = "Sprawdzanie konturów…";
     VCarveAction chosenAction() const { return static_cast<VCarveAction>(action.index); }
@@ -90,7 +93,9 @@ public:
     // tool number whose library cutter is no V cutter or one of another angle or diameter, naming the field,
     // or a tool number another use gives another cutter ("Numer narzędzia <n>: " + toolClashReason). The
     // contours the values would leave uncut are the long check's to refuse: a form that came back from its
-    // dialog passed it.
+    // dialog passed it. An enabled job for tool 0 after another cutter in the 2D export's sequence of
+    // projectUses (a new job last), or of another cutter before a program for tool 0, is refused too
+    // ("Numer narzędzia <n>: " + keptCutterReason).
     VCarveJob apply() const;
 
 private:

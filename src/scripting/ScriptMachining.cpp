@@ -209,25 +209,11 @@ void requireOneCutterPerNumber(const CheckedOptions& options, const S& m, std::i
         uses.push_back(use);
         passes.emplace_back(use, &keys);
     }
-    // Tool 0 changes no tool: the 3D export runs the passes model by model, this model's where its stored
-    // passes stand (last when none reads).
-    std::vector<ToolUse> sequence;
-    bool placed = false;
-    for (const ToolUse& use : projectUses) {
-        if (!use.threeD) continue;
-        if (use.model != model) {
-            sequence.push_back(use);
-        } else if (!placed) {
-            for (const auto& [pass, keys] : passes) sequence.push_back(pass);
-            placed = true;
-        }
-    }
-    if (!placed)
-        for (const auto& [pass, keys] : passes) sequence.push_back(pass);
-    const auto own = [model](const ToolUse& use) { return use.threeD && use.model == model; };
-    const std::optional<KeptCutterClash> clash = keptCutterClash(exportSequence(sequence, true), own);
+    // Tool 0 changes no tool: the 3D export runs the passes model by model.
+    const std::optional<KeptCutterClash> clash = modelKeptCutterClash(projectUses, model, name, m);
     if (!clash) return;
-    const Machining3DPass blamed = own(clash->use) ? clash->use.pass : clash->previous.pass;
+    const bool ownPass = clash->use.threeD && clash->use.model == model;
+    const Machining3DPass blamed = ownPass ? clash->use.pass : clash->previous.pass;
     for (const auto& [pass, keys] : passes) {
         if (pass.pass != blamed) continue;
         const auto [key, shown] = blamedKey(options, *keys, m, {keys->tool, keys->diameter, keys->ball});

@@ -644,6 +644,35 @@ TEST(Machining3DController, DefaultSettingsUnderALibraryNumberWithAnotherCutterA
     EXPECT_EQ(f.session.project()->data(), before);
 }
 
+// Tool 0 changes no tool: a pass typed as tool 0 after the roughing's 6 mm flat T2 is refused naming the pass,
+// both programs and both cutters, and nothing is stored or computed; tool 0 for the roughing's own cutter runs.
+TEST(Machining3DController, APassForToolZeroAfterAnotherCutterIsRefused) {
+    Machining3DFixture f;
+    const std::int64_t id = f.addFlat("Płyta", -2);
+    f.open();
+    const std::string before = f.session.project()->data();
+    f.form().thickness = "5";
+    f.form().finish = true;
+    f.form().fT = "0";
+    f.form().fD = "2";
+    f.form().finishBall = true;
+    f.controller->generate();
+    f.settle();
+    EXPECT_EQ(f.info(), kWarning + "Wykańczająca: T0 nie zmienia narzędzia, więc obróbka wykańczająca modelu „Płyta” tnie "
+                                   "frezem, który zostawia obróbka zgrubna modelu „Płyta” (T2: Ø6 mm), a jej ścieżki "
+                                   "policzono dla innego frezu (T0: Ø2 mm). Nadaj temu frezowi własny numer narzędzia.");
+    EXPECT_TRUE(f.controller->programs().empty());
+    EXPECT_EQ(f.controller->generation(), 0u);
+    EXPECT_EQ(f.session.project()->data(), before);
+
+    f.form().fD = "6";
+    f.form().finishBall = false;
+    f.controller->generate();
+    f.settle();
+    EXPECT_EQ(f.controller->programs().size(), 2u) << f.info();
+    EXPECT_EQ(machining3D(*f.session.project(), id).finishTool, 0);
+}
+
 TEST(Machining3DController, SavesGCodeOfOneOrSeveralPrograms) {
     Machining3DFixture f;
     f.addGrid("Pokrętło", 30, 30, [](int ix, int iy) { return -0.1f * static_cast<float>(std::abs(ix - 15) + std::abs(iy - 15)); });

@@ -373,6 +373,46 @@ TEST(SetupCommands, ToolFormsRefuseANumberTheProjectCutsWithAnotherDiameter) {
     EXPECT_EQ(f.session.history().undoGroups(), steps);
 }
 
+// Tool 0 changes no tool: an operation or a V-carve job for tool 0 after a 6 mm flat T42 is refused by its
+// form, naming both programs and both cutters, and nothing is stored; tool 0 for the same cutter is taken.
+TEST(SetupCommands, FormsRefuseToolZeroAfterAnotherCutter) {
+    SetupFixture f;
+    f.answer({{"toolNumber", "42"}, {"diameter", "6"}});
+    f.commands.createCAM(0, {"1"});
+    ASSERT_EQ(f.session.project()->operations().size(), 1u) << f.errors();
+    const std::string first = f.operation(0).name();
+    const std::string before = serializeXml(f.session.project()->xml());
+    const auto reason = [&](const std::string& t0, const std::string& ownCutter) {
+        return "Numer narzędzia 0: T0 nie zmienia narzędzia, więc „" + t0 + "” tnie frezem, który zostawia „" + first +
+               "” (T42: Ø6 mm), a jego ścieżki policzono dla innego frezu (T0: " + ownCutter +
+               "). Nadaj temu frezowi własny numer narzędzia.";
+    };
+
+    // The operation form: refused as the new operation's trial is (it is placed in the sequence), nothing
+    // stored; the same cutter then goes in.
+    const size_t steps = f.session.history().undoGroups();
+    f.answer({{"toolNumber", "0"}, {"diameter", "4"}});
+    f.commands.createCAM(1, {"2"});
+    EXPECT_EQ(f.errors(), reason("Kieszeń 2", "Ø4 mm") + "|");
+    EXPECT_EQ(serializeXml(f.session.project()->xml()), before);
+    EXPECT_EQ(f.session.history().undoGroups(), steps);
+    f.answer({{"toolNumber", "0"}, {"diameter", "6"}});
+    f.commands.createCAM(1, {"2"});
+    ASSERT_EQ(f.session.project()->operations().size(), 2u) << f.errors();
+    EXPECT_EQ(text(f.operation(1).node(), "ToolNumber"), "0");
+    EXPECT_EQ(text(f.operation(1).node(), "ToolDiameter"), "6");
+    f.session.undo();
+    EXPECT_EQ(serializeXml(f.session.project()->xml()), before);
+
+    // The V-carve dialog: a V bit under tool 0 after the flat end mill, refused in place.
+    f.answer({{"toolNumber", "0"}, {"diameter", "20"}, {"maxDepth", "4"}});
+    f.commands.vCarveSelection({"2"});
+    ASSERT_EQ(f.platform.dialogs.refusals.size(), 1u);
+    EXPECT_EQ(f.platform.dialogs.refusals[0], reason("V-carving 1", "Ø20 mm"));
+    EXPECT_EQ(serializeXml(f.session.project()->xml()), before);
+    EXPECT_TRUE(vcarveJobs(*f.session.project()).empty());
+}
+
 TEST(SetupCommands, TextAsContours) {
     SetupFixture f;
     f.answer({{"text", "a\\nb"}, {"font", "DejaVu Sans"}});

@@ -11,7 +11,9 @@
 
 #include "GenerateFixture.h"
 #include "TestSupport.h"
+#include "cam/GenerateSetup.h"
 #include "cam/PathBuilder.h"
+#include "camsetup/CAMSetupForm.h"
 
 namespace qv {
 namespace {
@@ -98,6 +100,34 @@ TEST(MoveLimit, EveryKindSlowedPastTheLimitIsRefused) {
         ASSERT_TRUE(path);
         EXPECT_LT(*path, limit);
         EXPECT_EQ(moves(kind.make(levels), runWith(false)), std::nullopt);
+    }
+}
+
+// Every kind the operation form offers, each drilling method apart (the form's own list), ends in the one
+// check of the finished program: a program of exactly 500,000 moves (a straight line, which the corner
+// slow-down leaves whole) is written, one of 500,001 is refused, whatever the kind's setup.
+TEST(MoveLimit, EveryKindsProgramIsHeldWhereItEnds) {
+    const size_t limit = PathBuilder::moveLimit;
+    for (const CAMSetupForm::Kind& kind : CAMSetupForm::kinds()) {
+        const std::string name(kind.kind), method(kind.method);
+        SCOPED_TRACE(name + " " + method);
+        Parameters parameters = baseParameters(name);
+        if (!method.empty()) parameters = with(parameters, {{"DrillingMethod", method}});
+        const Project project = operationProject(
+            name, name == "drill" ? circle("1", 20, 20, 8) : rect("1", 0, 0, 40, 30), parameters, {"1"});
+        for (const size_t count : {limit, limit + 1}) {
+            std::vector<Move> moves;
+            moves.reserve(count);
+            for (size_t i = 0; i < count; ++i)
+                moves.push_back({V(static_cast<double>(i) * 0.01, 0, -1), false, 300.0, std::nullopt});
+            AdvancedCAM::GenerateSetup setup = prepared(project);
+            if (count <= limit) {
+                EXPECT_EQ(AdvancedCAM::finishProgram(setup, std::move(moves), false, runWith(false)).moves.size(), count);
+            } else {
+                EXPECT_THROW((void)AdvancedCAM::finishProgram(setup, std::move(moves), false, runWith(false)),
+                             AdvancedCAM::MoveLimitError);
+            }
+        }
     }
 }
 

@@ -100,6 +100,12 @@ TEST(InspectorCutter, AnEditToAnotherCutterIsRefusedNamingTheField) {
         // A library tool applied where the project cuts its number with another diameter.
         {"Kieszeń", "LibraryTool", "T3", "Operacja Kieszeń: T3 tnie już w projekcie frezem Ø6 mm („Stary”)" + kClash},
         {"Kieszeń", "LibraryTool", "T2", ""},
+        // Tool 0 changes no tool: the pocket would be cut by the V cutter the engraving before it leaves; the
+        // spiral hole after the profile's own 3 mm flat cutter keeps it.
+        {"Kieszeń", "ToolNumber", "0",
+         "Numer narzędzia: T0 nie zmienia narzędzia, więc „Kieszeń” tnie frezem, który zostawia „Grawer” (T5: Ø6 mm), "
+         "a jego ścieżki policzono dla innego frezu (T0: Ø4 mm). Nadaj temu frezowi własny numer narzędzia."},
+        {"Otwór", "ToolNumber", "0", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.operation + " " + c.key + " = " + c.text);
