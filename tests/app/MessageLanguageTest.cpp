@@ -265,7 +265,7 @@ TEST(MessageLanguage, TheOperationFormsRefusalsOfACutterReadInEnglishAndGerman) 
 }
 
 // A part without a name is no name of the user's: the run of its operations, the simulation's choice, the
-// stock warning and the tree's refusal call it so in the interface language.
+// stock warning and the tree's refusal call it so in the interface language; so does the tree a layer without one.
 TEST(MessageLanguage, APartWithoutANameIsCalledSoInTheInterfaceLanguage) {
     SessionFixture f;
     f.openFile("bez-nazwy.cb", drawingInUnits("Millimeters"));
@@ -296,6 +296,16 @@ TEST(MessageLanguage, APartWithoutANameIsCalledSoInTheInterfaceLanguage) {
     ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
     texts.push_back({f.platform.alerts.shown[0].informative, f.platform.alerts.shown[0].names,
                      {{"en", "The unnamed part has no enabled operations."}, {"de", "Das unbenannte Teil hat keine aktivierten Operationen."}}});
+    // A layer without a name: the tree calls it so, translated as the program's words are.
+    ASSERT_TRUE(f.session.mutate("Warstwa bez nazwy", [](Project& p) {
+        for (xmlNode* layer : elements(child(p.root(), "layers"))) xmlUnsetProp(layer, reinterpret_cast<const xmlChar*>("name"));
+    }));
+    ShapeIDSet canvas;
+    ProjectTree tree(f.session, canvas);
+    ASSERT_TRUE(tree.rebuild());
+    const TreeItem& layer = *tree.roots().at(0)->children.at(0);
+    EXPECT_TRUE(layer.fixedTitle) << layer.title;
+    texts.push_back({layer.title, {}, {{"en", "(unnamed)"}, {"de", "(unbenannt)"}}});
     for (const char* code : kShownLanguages) {
         const LanguageScope language(code);
         for (const Text& text : texts) {
