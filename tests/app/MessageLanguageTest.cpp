@@ -317,6 +317,42 @@ TEST(MessageLanguage, APartWithoutANameIsCalledSoInTheInterfaceLanguage) {
     }
 }
 
+// The comment nodes under the node, in document order.
+void comments(xmlNode* node, std::vector<xmlNode*>& out) {
+    for (xmlNode* c = node->children; c; c = c->next) {
+        if (c->type == XML_COMMENT_NODE) out.push_back(c);
+        comments(c, out);
+    }
+}
+
+// A 3D model stored without a name is no name of the user's: the refusal of a clashing cutter and the clash
+// question call it by the name the program makes up, in the interface language.
+TEST(MessageLanguage, AModelWithoutANameIsCalledSoInTheInterfaceLanguage) {
+    for (const char* code : kShownLanguages) {
+        const LanguageScope language(code);
+        CutterProject p;
+        const std::int64_t id = p.model("cube30", roughingWith42(6));
+        ASSERT_TRUE(p.session.mutate("Bez nazwy", [](Project& project) {
+            std::vector<xmlNode*> found;
+            comments(project.root(), found);
+            for (xmlNode* comment : found) {
+                std::string text(commentText(comment));
+                if (const size_t at = text.find(";name=cube30"); at != std::string::npos)
+                    setContent(comment, text.erase(at, std::string(";name=cube30").size()));
+            }
+        }));
+        const std::string made = Loc::t("Model " + std::to_string(id));
+        EXPECT_EQ(made, std::string(code) == "de" ? "Modell " + std::to_string(id) : "Model " + std::to_string(id));
+        CAMSetupForm form(0, ToolLibrary::defaults(), projectToolUses(*p.session.project()));
+        setFieldText(form, "toolNumber", "42");
+        setFieldText(form, "diameter", "3");
+        const std::string shown = Loc::t(thrownMessage([&] { form.check(); }));
+        const std::vector<std::string> left = polishWordsLeft(shown, {}, code);
+        EXPECT_TRUE(left.empty()) << code << ": " << wordList(left) << "\n" << shown;
+        EXPECT_NE(shown.find(Loc::quoted(made)), std::string::npos) << code << "\n" << shown;
+    }
+}
+
 // The names the tool library alert holds stay as given even when they read as words of the program: an
 // operation "Kieszeń" cutting with T1 Ø4 where the library's T1 "Zapisz" is Ø3.
 TEST(MessageLanguage, TheToolLibraryAlertKeepsTheOperationsAndToolsNames) {
