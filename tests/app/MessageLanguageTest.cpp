@@ -317,6 +317,33 @@ TEST(MessageLanguage, APartWithoutANameIsCalledSoInTheInterfaceLanguage) {
     }
 }
 
+// The refusal to convert a drawing to millimeters names each value it cannot read: the program's words of
+// each entry ("object #1 (matrix)", how many more) translate, the operation's name stays as stored.
+TEST(MessageLanguage, TheUnitConversionRefusalTranslatesEachEntry) {
+    std::string operations;
+    for (int i = 0; i < 11; ++i) operations += "<drill><Name>O" + std::to_string(i) + "</Name><ToolDiameter>x1</ToolDiameter></drill>";
+    std::string drawing = drawingInUnits("Inches");
+    drawing.replace(drawing.find("<mat m=\"Identity\"/>"), std::string("<mat m=\"Identity\"/>").size(), "<mat m=\"1 2 3\"/>");
+    drawing.replace(drawing.find("</machineops>"), 0, operations);
+    SessionFixture f;
+    f.openFile("cale.cb", drawing);
+    f.session.setMillimeters();
+    ASSERT_FALSE(f.platform.alerts.shown.empty());
+    const AlertRequest alert = f.platform.alerts.shown.back();
+    const std::map<std::string, std::vector<std::string>> pieces = {
+        {"en", {"these values cannot be read:\n• object #1 (matrix)\n• operation “O0”: ToolDiameter\n",
+                "• operation “O8”: ToolDiameter\n• and 2 more\nThe drawing was not changed."}},
+        {"de", {"• Objekt #1 (Matrix)\n• Operation „O0“: ToolDiameter\n", "• Operation „O8“: ToolDiameter\n• und 2 weitere\nDie Zeichnung wurde nicht geändert."}},
+    };
+    for (const char* code : kShownLanguages) {
+        const LanguageScope language(code);
+        const std::string shown = alertAsShown(alert);
+        const std::vector<std::string> left = polishWordsLeft(shown, {"O1", "O2", "O3", "O4", "O5", "O6", "O7", "O8"}, code);
+        EXPECT_TRUE(left.empty()) << code << ": " << wordList(left) << "\n" << shown;
+        for (const std::string& piece : pieces.at(code)) EXPECT_NE(shown.find(piece), std::string::npos) << code << ": " << piece << "\n" << shown;
+    }
+}
+
 // The comment nodes under the node, in document order.
 void comments(xmlNode* node, std::vector<xmlNode*>& out) {
     for (xmlNode* c = node->children; c; c = c->next) {
