@@ -16,9 +16,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CAMRunner.h"
+#include "app/InterchangeCommands.h"
 #include "app/CutterProjectSupport.h"
 #include "app/StockCommands.h"
 #include "camsetup/CAMSetupForm.h"
+#include "interchange/RoundTrip.h"
 #include "nc/StockCheck.h"
 #include "platform/DialogModel.h"
 #include "platform/Graphemes.h"
@@ -341,6 +343,39 @@ TEST(MessageLanguage, TheUnitConversionRefusalTranslatesEachEntry) {
         const std::vector<std::string> left = polishWordsLeft(shown, {"O1", "O2", "O3", "O4", "O5", "O6", "O7", "O8"}, code);
         EXPECT_TRUE(left.empty()) << code << ": " << wordList(left) << "\n" << shown;
         for (const std::string& piece : pieces.at(code)) EXPECT_NE(shown.find(piece), std::string::npos) << code << ": " << piece << "\n" << shown;
+    }
+}
+
+// The comparison with a file read back from CamBam names what differs in an operation: the program's words
+// of each difference (the kind, the tabs, a value the other file lacks) translate, the operation's name stays.
+TEST(MessageLanguage, TheComparisonNamesAnOperationsDifferencesInTheInterfaceLanguage) {
+    const auto made = [](const char* kind, bool tabs, bool feed) {
+        Project project = Project::blank();
+        const std::string rect = project.addRect(V(0, 0), 20, 15);
+        const Operation operation = createOperation(project, kind, {rect}, {.diameter = 3, .tool = 1}, false, sampleTools());
+        put(operation.node(), "Name", "Kontur7");
+        if (feed) put(operation.node(), "CutFeedrate", "800");
+        if (tabs) put(ensure(operation.node(), "HoldingTabs"), "TabMethod", "Automatic");
+        return project;
+    };
+    const Project a = made("profile", true, true), b = made("pocket", false, false);
+    const RoundTripReport report = RoundTrip::compareProjects(a, b);
+    std::vector<std::string> names = report.names;
+    names.push_back("Kontur7");
+    const std::string polish = InterchangeTexts::compareText(report);
+    ASSERT_NE(polish.find("UWAGA   „Kontur7”: parametry różne:\n        typ profile→pocket\n"), std::string::npos) << polish;
+    const std::map<std::string, std::string> expected = {
+        {"en", "WARNING “Kontur7”: parameters differ:\n        type profile→pocket\n        CutFeedrate: 800→300\n"
+               "        InsideOutside: Outside→(none)\n        tabs Automatic→(none)"},
+        {"de", "„Kontur7“: Parameter abweichend:\n        Typ profile→pocket\n        CutFeedrate: 800→300\n"
+               "        InsideOutside: Outside→(keine)\n        Haltestege Automatic→(keine)"},
+    };
+    for (const char* code : kShownLanguages) {
+        const LanguageScope language(code);
+        const std::string shown = RoundTrip::shownReport(polish, names);
+        const std::vector<std::string> left = polishWordsLeft(shown, {"Kontur7"}, code);
+        EXPECT_TRUE(left.empty()) << code << ": " << wordList(left) << "\n" << shown;
+        EXPECT_NE(shown.find(expected.at(code)), std::string::npos) << code << "\n" << shown;
     }
 }
 
