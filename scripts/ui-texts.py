@@ -178,7 +178,7 @@ SINKS = {
     'button', 'choice', 'polish', 'title', 'label', 'setToolTip', 'setWindowTitle', 'setText', 'addItem', 'addAction',
     'addButton', 'QLabel', 'QPushButton', 'QAction', 'QCheckBox', 'QMenu', 'setPlaceholderText', 'warn', 'ok',
     'require', 'DisplayUnits::label', 'unitLabel', 'unitColonLabel', 'bindChoice', 'bindText', 'bindToggle',
-    'counted', 'format',
+    'counted', 'format', 'TreeItem',
 }
 
 
@@ -202,6 +202,9 @@ def enclosing_calls(toks, start):
                     # The call by its qualified name and by its own name.
                     names.append(name)
                     names.append(toks[j - 1][1])
+                elif value == '(' and j > 1 and toks[j - 1][1] == '>' and toks[j - 2][0] == 'id':
+                    # A call with one template argument (std::make_unique<TreeItem>(...)) by the type it makes.
+                    names.append(toks[j - 2][1])
                 else:
                     names.append(value)
             else:

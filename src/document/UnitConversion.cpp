@@ -8,7 +8,6 @@
 
 #include "document/DimensionMarker.h"
 #include "platform/CAMError.h"
-#include "platform/Loc.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
@@ -41,6 +40,11 @@ bool hasDigit(std::string_view text) {
     return false;
 }
 
+// An operation's value as the refusal lists it, a line of its own ("• operacja „Profil 1”: TargetDepth").
+std::string operationEntry(const std::string& operation, const std::string& key) {
+    return "• operacja „" + operation + "”: " + key;
+}
+
 // Every change, planned before the first is made, and the values that could not be read.
 struct Plan {
     double factor;
@@ -63,11 +67,12 @@ struct Plan {
         texts.emplace_back(element, number(*read * factor));
     }
 
-    void scaleChildren(xmlNode* parent, std::span<const std::string_view> names, const std::string& entry,
+    // `operation`: the operation's name as the refusal names it.
+    void scaleChildren(xmlNode* parent, std::span<const std::string_view> names, const std::string& operation,
                        const std::string& path) {
         for (xmlNode* c : elements(parent))
             for (std::string_view name : names)
-                if (isElement(c, name)) scaleValue(c, entry + path + std::string(name));
+                if (isElement(c, name)) scaleValue(c, operationEntry(operation, path + std::string(name)));
     }
 
     void scaleStartPoint(xmlNode* element, const std::string& entry) {
@@ -110,10 +115,10 @@ struct Plan {
     }
 };
 
-std::string operationEntry(const Operation& operation) {
-    std::string name = operation.name();
-    if (trimWhitespace(name).empty()) name = operation.kind();
-    return Loc::quoted(name) + " ";
+// The name an operation's unreadable values are listed under: its own, else its kind as stored.
+std::string operationName(const Operation& operation) {
+    const std::string name = operation.name();
+    return trimWhitespace(name).empty() ? operation.kind() : name;
 }
 
 }  // namespace
@@ -152,7 +157,7 @@ double Project::convertToMillimeters() {
                     finite = finite && std::isfinite((*m)[i]);
                 }
             if (!finite) {
-                plan.unreadable.push_back("obiekt #" + shape.id() + " (macierz)");
+                plan.unreadable.push_back("• obiekt #" + shape.id() + " (macierz)");
                 continue;
             }
             plan.matrices.emplace_back(shape.node(), *m);
@@ -160,24 +165,23 @@ double Project::convertToMillimeters() {
                 if (c->type == XML_COMMENT_NODE && c->content) plan.scaleMarker(c);
         }
         for (const Operation& operation : operations_) {
-            const std::string entry = operationEntry(operation);
+            const std::string name = operationName(operation);
             xmlNode* node = operation.node();
-            plan.scaleChildren(node, kScaledParameters, entry, "");
-            if (xmlNode* tabs = child(node, "HoldingTabs")) plan.scaleChildren(tabs, kTabParameters, entry, "HoldingTabs/");
+            plan.scaleChildren(node, kScaledParameters, name, "");
+            if (xmlNode* tabs = child(node, "HoldingTabs")) plan.scaleChildren(tabs, kTabParameters, name, "HoldingTabs/");
             for (std::string_view move : kLeadMoves)
                 if (xmlNode* lead = child(node, move))
-                    plan.scaleChildren(lead, kLeadParameters, entry, std::string(move) + "/");
-            if (xmlNode* start = child(node, "StartPoint")) plan.scaleStartPoint(start, entry + "StartPoint");
+                    plan.scaleChildren(lead, kLeadParameters, name, std::string(move) + "/");
+            if (xmlNode* start = child(node, "StartPoint")) plan.scaleStartPoint(start, operationEntry(name, "StartPoint"));
         }
         if (!plan.unreadable.empty()) {
-            std::vector<std::string> named(plan.unreadable.begin(),
-                                           plan.unreadable.begin() +
-                                               static_cast<long>(std::min(plan.unreadable.size(), kNamedEntries)));
-            std::string list = joined(named, ", ");
+            // One entry a line, so that each translates on its own and the operation's name stays as stored.
+            std::string text = "Nie można przeliczyć rysunku na milimetry, bo nie da się odczytać tych wartości:";
+            for (size_t k = 0; k < std::min(plan.unreadable.size(), kNamedEntries); ++k) text += "\n" + plan.unreadable[k];
             if (plan.unreadable.size() > kNamedEntries)
-                list += " i jeszcze " + std::to_string(plan.unreadable.size() - kNamedEntries);
-            throw CAMError("Nie można przeliczyć rysunku na milimetry, bo nie da się odczytać: " + list +
-                           ". Rysunek nie został zmieniony.");
+                text += "\n• i jeszcze " + std::to_string(plan.unreadable.size() - kNamedEntries);
+            text += "\nRysunek nie został zmieniony.";
+            throw CAMError(text);
         }
         for (const auto& [object, m] : plan.matrices) setMatrix(object, m);
         for (const auto& [element, value] : plan.texts) setText(element, value);

@@ -211,21 +211,23 @@ std::vector<std::string> operationDifferences(const Operation& a, const Operatio
     for (const char* key : keys) {
         const std::string tA = text(a.node(), key), tB = text(b.node(), key);
         if (tA.empty() || !differs(tA, tB)) continue;
-        out.push_back(std::string(key) + ": " + tA + "→" + (tB.empty() ? "(brak)" : tB));
+        if (tB.empty()) out.push_back(std::string(key) + ": " + tA + "→(brak)");
+        else out.push_back(std::string(key) + ": " + tA + "→" + tB);
     }
     for (const char* move : {"LeadInMove", "LeadOutMove"}) {
         const xmlNode* moveA = child(a.node(), move);
         if (!moveA) continue;
         const xmlNode* moveB = child(b.node(), move);
         const std::string vA = text(moveA, "LeadInType");
-        const std::string vB = moveB ? text(moveB, "LeadInType") : "(brak)";
-        if (vA != vB) out.push_back(std::string(move) + ": " + vA + "→" + vB);
+        if (!moveB) out.push_back(std::string(move) + ": " + vA + "→(brak)");
+        else if (const std::string vB = text(moveB, "LeadInType"); vA != vB) out.push_back(std::string(move) + ": " + vA + "→" + vB);
     }
     if (const xmlNode* tabsA = child(a.node(), "HoldingTabs")) {
         const xmlNode* tabsB = child(b.node(), "HoldingTabs");
         const std::string vA = text(tabsA, "TabMethod");
         const std::string vB = tabsB ? text(tabsB, "TabMethod") : "";
-        if (vA != vB) out.push_back("mostki " + vA + "→" + (tabsB ? vB : "(brak)"));
+        if (vA != vB && tabsB) out.push_back("mostki " + vA + "→" + vB);
+        else if (vA != vB) out.push_back("mostki " + vA + "→(brak)");
     }
     return out;
 }
@@ -322,7 +324,9 @@ RoundTripReport compareProjects(const Project& a, const Project& b) {
         if (differences.empty()) {
             report.ok("„" + name + "”: parametry zgodne");
         } else {
-            report.warn("„" + name + "”: " + joinedPlain(differences, "; "));
+            // Each difference on a line of its own, so that each translates apart.
+            report.warn("„" + name + "”: parametry różne:");
+            for (const std::string& difference : differences) report.info(difference);
         }
     }
     return report;

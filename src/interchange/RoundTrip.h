@@ -177,6 +177,11 @@ RoundTripReport compareNCFiles(const std::filesystem::path& a, const std::filesy
 bool comparesNC(const std::filesystem::path& a, const std::filesystem::path& b);
 RoundTripReport compareFiles(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// A report's text in the current language as the window shows it, line by line: a line's status column
+// ("OK      ", "UWAGA   " or blank, eight characters wide) and its message translate apart, the column
+// keeping its width; `names` (from the files) stay as stored.
+std::string shownReport(std::string_view text, const std::vector<std::string>& names);
+
 }  // namespace RoundTrip
 
 }  // namespace qv

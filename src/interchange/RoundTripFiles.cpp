@@ -7,6 +7,9 @@
 #include "document/Utf8.h"
 #include "platform/CAMError.h"
 #include "platform/Files.h"
+#include "document/NumberText.h"
+#include "platform/Graphemes.h"
+#include "platform/Loc.h"
 
 namespace qv::RoundTrip {
 
@@ -51,6 +54,27 @@ bool comparesNC(const std::filesystem::path& a, const std::filesystem::path& b) 
 
 RoundTripReport compareFiles(const std::filesystem::path& a, const std::filesystem::path& b) {
     return comparesNC(a, b) ? compareNCFiles(a, b) : compareProjectFiles(a, b);
+}
+
+std::string shownReport(std::string_view text, const std::vector<std::string>& names) {
+    constexpr size_t column = 8;
+    std::string out;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find('\n', start);
+        const std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (start > 0) out += '\n';
+        if (line.size() > column && line[column - 1] == ' ') {
+            const std::string_view status = trimWhitespace(line.substr(0, column));
+            std::string shown = status.empty() ? std::string() : Loc::t(status);
+            for (size_t width = Graphemes::count(shown, column); width < column - 1; ++width) shown += ' ';
+            out += shown + ' ' + Loc::t(line.substr(column), names);
+        } else {
+            out += Loc::t(line, names);
+        }
+        if (end == std::string_view::npos) return out;
+        start = end + 1;
+    }
 }
 
 }  // namespace qv::RoundTrip

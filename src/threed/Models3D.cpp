@@ -15,6 +15,7 @@
 #include "platform/Base64.h"
 #include "platform/CAMError.h"
 #include "platform/Files.h"
+#include "platform/Loc.h"
 #include "platform/RawDeflate.h"
 #include "threed/Machining3DSettings.h"
 #include "threed/ReliefCache.h"
@@ -22,6 +23,9 @@
 namespace qv {
 
 namespace {
+
+// The name of a model stored without one: made up in the interface language, as no name of the user's.
+std::string unnamedModelName(std::int64_t id) { return Loc::t("Model " + std::to_string(id)); }
 
 constexpr std::string_view kDataField = ";data=";
 
@@ -84,7 +88,7 @@ ReadComment decodeComment(std::string_view body) {
     if (!bytes)
         return damaged({"data", "Uszkodzone dane modelu 3D (pole data) albo model większy niż 40 MB. Zaimportuj model "
                                 "ponownie."});
-    std::string name = nameField != fields.end() ? nameField->second : "Model " + std::to_string(*id);
+    std::string name = nameField != fields.end() ? nameField->second : unnamedModelName(*id);
     fields.erase("id");
     fields.erase("kind");
     fields.erase("name");
@@ -145,7 +149,7 @@ std::vector<std::pair<std::int64_t, std::string>> model3DCommentNames(const Proj
         const std::optional<std::int64_t> id = fieldsID(fields);
         if (!id) continue;
         const auto name = fields.find("name");
-        names.emplace_back(*id, name != fields.end() ? name->second : "Model " + std::to_string(*id));
+        names.emplace_back(*id, name != fields.end() ? name->second : unnamedModelName(*id));
     }
     return names;
 }

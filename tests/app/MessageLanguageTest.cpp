@@ -16,9 +16,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CAMRunner.h"
+#include "app/InterchangeCommands.h"
 #include "app/CutterProjectSupport.h"
 #include "app/StockCommands.h"
 #include "camsetup/CAMSetupForm.h"
+#include "interchange/RoundTrip.h"
 #include "nc/StockCheck.h"
 #include "platform/DialogModel.h"
 #include "platform/Graphemes.h"
@@ -265,7 +267,7 @@ TEST(MessageLanguage, TheOperationFormsRefusalsOfACutterReadInEnglishAndGerman) 
 }
 
 // A part without a name is no name of the user's: the run of its operations, the simulation's choice, the
-// stock warning and the tree's refusal call it so in the interface language.
+// stock warning and the tree's refusal call it so in the interface language; so does the tree a layer without one.
 TEST(MessageLanguage, APartWithoutANameIsCalledSoInTheInterfaceLanguage) {
     SessionFixture f;
     f.openFile("bez-nazwy.cb", drawingInUnits("Millimeters"));
@@ -296,6 +298,16 @@ TEST(MessageLanguage, APartWithoutANameIsCalledSoInTheInterfaceLanguage) {
     ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
     texts.push_back({f.platform.alerts.shown[0].informative, f.platform.alerts.shown[0].names,
                      {{"en", "The unnamed part has no enabled operations."}, {"de", "Das unbenannte Teil hat keine aktivierten Operationen."}}});
+    // A layer without a name: the tree calls it so, translated as the program's words are.
+    ASSERT_TRUE(f.session.mutate("Warstwa bez nazwy", [](Project& p) {
+        for (xmlNode* layer : elements(child(p.root(), "layers"))) xmlUnsetProp(layer, reinterpret_cast<const xmlChar*>("name"));
+    }));
+    ShapeIDSet canvas;
+    ProjectTree tree(f.session, canvas);
+    ASSERT_TRUE(tree.rebuild());
+    const TreeItem& layer = *tree.roots().at(0)->children.at(0);
+    EXPECT_TRUE(layer.fixedTitle) << layer.title;
+    texts.push_back({layer.title, {}, {{"en", "(unnamed)"}, {"de", "(unbenannt)"}}});
     for (const char* code : kShownLanguages) {
         const LanguageScope language(code);
         for (const Text& text : texts) {
@@ -304,6 +316,102 @@ TEST(MessageLanguage, APartWithoutANameIsCalledSoInTheInterfaceLanguage) {
             EXPECT_TRUE(left.empty()) << code << ": " << wordList(left) << "\n" << shown;
             EXPECT_NE(shown.find(text.shown.at(code)), std::string::npos) << code << ": " << text.shown.at(code) << "\n" << shown;
         }
+    }
+}
+
+// The refusal to convert a drawing to millimeters names each value it cannot read: the program's words of
+// each entry ("object #1 (matrix)", how many more) translate, the operation's name stays as stored.
+TEST(MessageLanguage, TheUnitConversionRefusalTranslatesEachEntry) {
+    std::string operations;
+    for (int i = 0; i < 11; ++i) operations += "<drill><Name>O" + std::to_string(i) + "</Name><ToolDiameter>x1</ToolDiameter></drill>";
+    std::string drawing = drawingInUnits("Inches");
+    drawing.replace(drawing.find("<mat m=\"Identity\"/>"), std::string("<mat m=\"Identity\"/>").size(), "<mat m=\"1 2 3\"/>");
+    drawing.replace(drawing.find("</machineops>"), 0, operations);
+    SessionFixture f;
+    f.openFile("cale.cb", drawing);
+    f.session.setMillimeters();
+    ASSERT_FALSE(f.platform.alerts.shown.empty());
+    const AlertRequest alert = f.platform.alerts.shown.back();
+    const std::map<std::string, std::vector<std::string>> pieces = {
+        {"en", {"these values cannot be read:\n• object #1 (matrix)\n• operation “O0”: ToolDiameter\n",
+                "• operation “O8”: ToolDiameter\n• and 2 more\nThe drawing was not changed."}},
+        {"de", {"• Objekt #1 (Matrix)\n• Operation „O0“: ToolDiameter\n", "• Operation „O8“: ToolDiameter\n• und 2 weitere\nDie Zeichnung wurde nicht geändert."}},
+    };
+    for (const char* code : kShownLanguages) {
+        const LanguageScope language(code);
+        const std::string shown = alertAsShown(alert);
+        const std::vector<std::string> left = polishWordsLeft(shown, {"O1", "O2", "O3", "O4", "O5", "O6", "O7", "O8"}, code);
+        EXPECT_TRUE(left.empty()) << code << ": " << wordList(left) << "\n" << shown;
+        for (const std::string& piece : pieces.at(code)) EXPECT_NE(shown.find(piece), std::string::npos) << code << ": " << piece << "\n" << shown;
+    }
+}
+
+// The comparison with a file read back from CamBam names what differs in an operation: the program's words
+// of each difference (the kind, the tabs, a value the other file lacks) translate, the operation's name stays.
+TEST(MessageLanguage, TheComparisonNamesAnOperationsDifferencesInTheInterfaceLanguage) {
+    const auto made = [](const char* kind, bool tabs, bool feed) {
+        Project project = Project::blank();
+        const std::string rect = project.addRect(V(0, 0), 20, 15);
+        const Operation operation = createOperation(project, kind, {rect}, {.diameter = 3, .tool = 1}, false, sampleTools());
+        put(operation.node(), "Name", "Kontur7");
+        if (feed) put(operation.node(), "CutFeedrate", "800");
+        if (tabs) put(ensure(operation.node(), "HoldingTabs"), "TabMethod", "Automatic");
+        return project;
+    };
+    const Project a = made("profile", true, true), b = made("pocket", false, false);
+    const RoundTripReport report = RoundTrip::compareProjects(a, b);
+    std::vector<std::string> names = report.names;
+    names.push_back("Kontur7");
+    const std::string polish = InterchangeTexts::compareText(report);
+    ASSERT_NE(polish.find("UWAGA   „Kontur7”: parametry różne:\n        typ profile→pocket\n"), std::string::npos) << polish;
+    const std::map<std::string, std::string> expected = {
+        {"en", "WARNING “Kontur7”: parameters differ:\n        type profile→pocket\n        CutFeedrate: 800→300\n"
+               "        InsideOutside: Outside→(none)\n        tabs Automatic→(none)"},
+        {"de", "„Kontur7“: Parameter abweichend:\n        Typ profile→pocket\n        CutFeedrate: 800→300\n"
+               "        InsideOutside: Outside→(keine)\n        Haltestege Automatic→(keine)"},
+    };
+    for (const char* code : kShownLanguages) {
+        const LanguageScope language(code);
+        const std::string shown = RoundTrip::shownReport(polish, names);
+        const std::vector<std::string> left = polishWordsLeft(shown, {"Kontur7"}, code);
+        EXPECT_TRUE(left.empty()) << code << ": " << wordList(left) << "\n" << shown;
+        EXPECT_NE(shown.find(expected.at(code)), std::string::npos) << code << "\n" << shown;
+    }
+}
+
+// The comment nodes under the node, in document order.
+void comments(xmlNode* node, std::vector<xmlNode*>& out) {
+    for (xmlNode* c = node->children; c; c = c->next) {
+        if (c->type == XML_COMMENT_NODE) out.push_back(c);
+        comments(c, out);
+    }
+}
+
+// A 3D model stored without a name is no name of the user's: the refusal of a clashing cutter and the clash
+// question call it by the name the program makes up, in the interface language.
+TEST(MessageLanguage, AModelWithoutANameIsCalledSoInTheInterfaceLanguage) {
+    for (const char* code : kShownLanguages) {
+        const LanguageScope language(code);
+        CutterProject p;
+        const std::int64_t id = p.model("cube30", roughingWith42(6));
+        ASSERT_TRUE(p.session.mutate("Bez nazwy", [](Project& project) {
+            std::vector<xmlNode*> found;
+            comments(project.root(), found);
+            for (xmlNode* comment : found) {
+                std::string text(commentText(comment));
+                if (const size_t at = text.find(";name=cube30"); at != std::string::npos)
+                    setContent(comment, text.erase(at, std::string(";name=cube30").size()));
+            }
+        }));
+        const std::string made = Loc::t("Model " + std::to_string(id));
+        EXPECT_EQ(made, std::string(code) == "de" ? "Modell " + std::to_string(id) : "Model " + std::to_string(id));
+        CAMSetupForm form(0, ToolLibrary::defaults(), projectToolUses(*p.session.project()));
+        setFieldText(form, "toolNumber", "42");
+        setFieldText(form, "diameter", "3");
+        const std::string shown = Loc::t(thrownMessage([&] { form.check(); }));
+        const std::vector<std::string> left = polishWordsLeft(shown, {}, code);
+        EXPECT_TRUE(left.empty()) << code << ": " << wordList(left) << "\n" << shown;
+        EXPECT_NE(shown.find(Loc::quoted(made)), std::string::npos) << code << "\n" << shown;
     }
 }
 

@@ -138,16 +138,17 @@ TEST(UnitConversion, RefusalsNameTheEntriesAndChangeNothing) {
             "<HoldingTabs><Width>3mm</Width></HoldingTabs><LeadInMove><LeadInFeedrate>nan</LeadInFeedrate></LeadInMove>"
             "<StartPoint>1;2</StartPoint></profile><pocket><PeckDistance>1e308</PeckDistance></pocket>");
         expectRefused(project, [&] { project.convertToMillimeters(); },
-                      "Nie można przeliczyć rysunku na milimetry, bo nie da się odczytać: obiekt #2 (macierz), "
-                      "„Profil” TargetDepth, „Profil” HoldingTabs/Width, „Profil” LeadInMove/LeadInFeedrate, "
-                      "„Profil” StartPoint, „pocket” PeckDistance. Rysunek nie został zmieniony.");
+                      "Nie można przeliczyć rysunku na milimetry, bo nie da się odczytać tych wartości:\n"
+                      "• obiekt #2 (macierz)\n• operacja „Profil”: TargetDepth\n• operacja „Profil”: HoldingTabs/Width\n"
+                      "• operacja „Profil”: LeadInMove/LeadInFeedrate\n• operacja „Profil”: StartPoint\n"
+                      "• operacja „pocket”: PeckDistance\nRysunek nie został zmieniony.");
     }
     {
         std::string operations;
         for (int i = 0; i < 12; ++i) operations += "<drill><Name>O" + std::to_string(i) + "</Name><ToolDiameter>x1</ToolDiameter></drill>";
         Project project = drawingIn(" units=\"Meters\"", "", operations);
         const std::string message = test::thrownMessage([&] { project.convertToMillimeters(); });
-        EXPECT_NE(message.find("„O9” ToolDiameter i jeszcze 2. Rysunek"), std::string::npos) << message;
+        EXPECT_NE(message.find("• operacja „O9”: ToolDiameter\n• i jeszcze 2\nRysunek"), std::string::npos) << message;
         EXPECT_EQ(message.find("O10"), std::string::npos) << message;
     }
 }

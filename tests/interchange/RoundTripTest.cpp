@@ -77,12 +77,12 @@ TEST(CompareProjects, ParameterTextsAndNumbers) {
     put(comma.operations().front().node(), "CutWidth", "1,5");
     const RoundTripReport report = RoundTrip::compareProjects(withOperation("-6"), comma);
     EXPECT_EQ(report.problems, 1);
-    EXPECT_TRUE(contains(report.text(), "UWAGA   „Profil”: CutWidth: 1.5→1,5")) << report.text();
+    EXPECT_TRUE(contains(report.text(), "UWAGA   „Profil”: parametry różne:\n        CutWidth: 1.5→1,5")) << report.text();
 }
 
 TEST(CompareProjects, OperationsPairedBySourcesAndKindWhenRenamed) {
     const RoundTripReport report = RoundTrip::compareProjects(withOperation("-6"), withOperation("-5", "Inna nazwa"));
-    EXPECT_TRUE(contains(report.text(), "„Profil”: TargetDepth: -6→-5")) << report.text();
+    EXPECT_TRUE(contains(report.text(), "„Profil”: parametry różne:\n        TargetDepth: -6→-5")) << report.text();
     EXPECT_FALSE(contains(report.text(), "Brak operacji"));
 }
 

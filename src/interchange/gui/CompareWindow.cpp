@@ -5,31 +5,10 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "interchange/RoundTrip.h"
 #include "platform/qt/LocTranslator.h"
 
 namespace qv {
-
-namespace {
-
-// The report translated line by line: a line's status column ("OK      ", "UWAGA   ", or blank, eight
-// characters wide) and its message translate apart, the column keeping its width.
-QString reportText(const std::string& text, const std::vector<std::string>& names) {
-    constexpr qsizetype column = 8;
-    QStringList lines;
-    for (const QString& line : QString::fromStdString(text).split(QLatin1Char('\n'))) {
-        if (line.size() > column && line[column - 1] == QLatin1Char(' ')) {
-            const QString status = line.left(column).trimmed();
-            const QString shown = status.isEmpty() ? QString() : uiText(status.toStdString());
-            lines << shown.leftJustified(column - 1) + QLatin1Char(' ') +
-                         uiText(line.mid(column).toStdString(), names);
-        } else {
-            lines << uiText(line.toStdString(), names);
-        }
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
-}  // namespace
 
 CompareWindow::CompareWindow(const std::string& title, const std::string& text, const std::vector<std::string>& names,
                              QWidget* parent)
@@ -49,7 +28,7 @@ CompareWindow::CompareWindow(const std::string& title, const std::string& text, 
     report_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     report_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     report_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    report_->setPlainText(reportText(text, names));
+    report_->setPlainText(QString::fromStdString(RoundTrip::shownReport(text, names)));
     layout->addWidget(report_);
 }
 
