@@ -300,23 +300,31 @@ Facet readFacet(Words& words, std::size_t facetLine) {
     return facet;
 }
 
-// Whether the "facet" word at hand, on a solid's name line, begins a facet: a "vertex" follows before the
-// facet ends (its "endfacet" or the next word that opens a facet or a solid). A name may hold the other
-// keywords, "facet" among them; a facet with a vertex, whole or broken, is read as a facet, so that no
-// triangle's data is taken for a name.
-bool facetFollows(const Words& words) {
+// Whether the facet's closing words follow the word at hand before the next word that opens a facet or a
+// solid: a vertex, or an "endloop" or "endfacet" (what a facet holds, not what a name does).
+bool facetBodyFollows(const Words& words, bool vertexCounts) {
     Words ahead = words;
     for (ahead.next(); !ahead.done() && !opens(ahead.word()); ahead.next()) {
-        if (ahead.word() == Word::vertex) return true;
-        if (ahead.word() == Word::endfacet) return false;
+        const Word word = ahead.word();
+        if ((vertexCounts && word == Word::vertex) || word == Word::endloop || word == Word::endfacet) return true;
     }
     return false;
 }
 
 // Passes a solid's name after its "solid" or "endsolid": free text to the end of its line, whatever words
-// it holds, up to a facet that begins on the same line.
+// it holds ("facet" and the other keywords among them), up to a facet that begins on the same line: a
+// "facet" that a vertex or the facet's end follows (whole or broken, even without vertices), or a "vertex"
+// and a number that the facet's end follows (a facet whose "facet normal" is missing, which the caller
+// counts as left out). So no triangle's data, whole or broken, is taken for a name.
 void skipName(Words& words) {
-    while (!words.done() && !words.beginsLine() && !(words.word() == Word::facet && facetFollows(words))) words.next();
+    for (; !words.done() && !words.beginsLine(); words.next()) {
+        if (words.word() == Word::facet && facetBodyFollows(words, true)) return;
+        if (words.word() == Word::vertex) {
+            Words ahead = words;
+            ahead.next();
+            if (ahead.numberFollows() && facetBodyFollows(words, false)) return;
+        }
+    }
 }
 
 // The facets of a text file; refuses a file that is not one and a file cut off, and leaves the other

@@ -38,7 +38,8 @@ struct Triangles {
 // header says) or else of an ASCII file, read facet by facet ("facet normal" and three numbers, "outer
 // loop", three "vertex" lines of three numbers, "endloop", "endfacet"; keywords in any letter case). A
 // solid's name is the rest of its "solid" or "endsolid" line, up to a "facet" on that line that a
-// "vertex" follows before the facet ends: there a facet begins, whole or broken (a file written on one
+// "vertex", "endloop" or "endfacet" follows before the facet ends, or a "vertex" and a number that the
+// facet's "endloop" or "endfacet" follows: there a facet begins, whole or broken (a file written on one
 // line, a facet written after the name). Left out and counted: triangles with a coordinate that is not
 // finite or not below maxCoordinate in magnitude, and each ASCII facet whose lines are broken (two
 // vertices or four, a number that does not read, a line missing or repeated), which lends no vertex to its

@@ -202,7 +202,7 @@ std::string expectedRefusal(const std::string& entry, const DamagedSolid& solid)
 // refused by every entry.
 TEST(DamagedModels, EveryEntryRefusesAMeshWithTrianglesLeftOutOrAHole) {
     std::vector<DamagedSolid> solids = damagedSolids();
-    ASSERT_EQ(solids.size(), 6u * 7u + 3u * 3u + 2u);
+    ASSERT_EQ(solids.size(), 8u * 7u + 3u * 3u + 2u);
     const std::vector<DamagedSolid> holed = holedSolids();
     solids.insert(solids.end(), holed.begin(), holed.end());
     for (const auto& [entry, refusalOf] : entries())

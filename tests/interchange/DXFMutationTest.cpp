@@ -406,6 +406,51 @@ TEST(DXFMutation, EveryPairOfEveryKindRemovedDoubledDamagedSwappedOrCutOff) {
     }
 }
 
+// Every kind the reader draws, in paper space in each form a layout holds it: marked with 67 = 1 among the
+// entities, marked in a second layout's block, unmarked in the active layout's block; with handles and
+// without. The import leaves it out and names it by its kind, beside a model-space line and alone.
+TEST(DXFMutation, EveryKindInPaperSpaceIsLeftOutAndNamed) {
+    const auto marked = [](DXFLines lines) {
+        for (size_t at = 0; at + 1 < lines.size(); at += 2)
+            if (lines[at] == "67") lines[at + 1] = "1";
+        return lines;
+    };
+    const auto layoutBlock = [](const std::string& name, const DXFLines& entities) {
+        return DXFLines{"0", "BLOCK", "5", "C1", "100", "AcDbEntity", "8", "0", "100", "AcDbBlockBegin", "2", name, "70", "0",
+                        "10", "0", "20", "0", "30", "0", "3", name} +
+               entities + DXFLines{"0", "ENDBLK", "5", "C2", "100", "AcDbEntity", "8", "0", "100", "AcDbBlockEnd"};
+    };
+    for (const Fixture& f : fixtures())
+        for (const bool handles : {true, false}) {
+            const auto written = [&](const DXFLines& lines) { return handles ? lines : without(lines, {"5", "100"}); };
+            const struct {
+                const char* what;
+                DXFLines entities, blocks;
+            } forms[] = {
+                {"marked among the entities", written(marked(f.object)), written(f.blocks)},
+                {"marked in a second layout's block", {}, written(f.blocks + layoutBlock("*Paper_Space0", marked(f.object)))},
+                {"unmarked in the active layout's block", {},
+                 written(f.blocks + layoutBlock("*Paper_Space", without(f.object, {"67"})))},
+            };
+            for (const auto& form : forms)
+                for (const bool model : {true, false}) {
+                    SCOPED_TRACE(f.kind + (handles ? " with" : " without") + " handles, " + form.what +
+                                 (model ? ", beside a line" : ", alone"));
+                    Project project = Project::blank();
+                    DXFImportReport report;
+                    const std::string refusal = test::thrownMessage(
+                        [&] { report = importDXF(project, drawing((model ? written(companion) : DXFLines{}) + form.entities, form.blocks), false); });
+                    ASSERT_EQ(refusal, "");
+                    EXPECT_EQ(report.created.size(), model ? 1u : 0u) << report.text();
+                    EXPECT_TRUE(report.skipped.empty()) << report.text();
+                    EXPECT_EQ(report.paperSpace, (std::map<std::string, int>{{f.kind, 1}})) << report.text();
+                    if (!model) {
+                        EXPECT_TRUE(report.text().starts_with(emptyModelSpaceText)) << report.text();
+                    }
+                }
+        }
+}
+
 }  // namespace mutation
 }  // namespace
 }  // namespace qv

@@ -113,6 +113,10 @@ inline std::vector<FacetDamage> facetDamages() {
         {"no endloop", [](std::vector<std::string>& lines) { lines.erase(lines.begin() + 5); }, "brak „endloop”", 5},
         {"no outer loop", [](std::vector<std::string>& lines) { lines.erase(lines.begin() + 1); }, "brak „outer loop”", 1},
         {"no endfacet", [](std::vector<std::string>& lines) { lines.erase(lines.begin() + 6); }, "brak „endfacet”", 5},
+        {"no vertices", [](std::vector<std::string>& lines) { lines.erase(lines.begin() + 2, lines.begin() + 5); },
+         "liczba wierzchołków 0 zamiast 3", 2},
+        {"no facet normal", [](std::vector<std::string>& lines) { lines.erase(lines.begin()); },
+         "wierzchołki bez wiersza „facet normal” przed nimi", 0},
     };
 }
 

@@ -219,6 +219,24 @@ TEST(ReliefFromMesh, AHoleTheCutterWouldGoDownThroughIsRefused) {
               test::holeRefusal("w wierszu 102", true, "20", "10"));
 }
 
+// Not yet met (enable when it is): a closed cube whose top facet and the bottom facet under it both have
+// no area is open at the top and the bottom at the same place, so from above nothing is seen there, neither
+// a facet nor its back, and the grid falls to the table: the cutter would cut a 30 mm deep prism out of the
+// solid. It must be refused naming the hole, or machined as the closed cube.
+TEST(ReliefFromMesh, DISABLED_AHoleThroughTopAndBottomIsNeverCut) {
+    std::vector<Tri3> tunnel = test::cubeWithFlatFacet(2);
+    tunnel[1].c = tunnel[1].b;  // the bottom facet under the top one
+    for (const double cell : {1.0, 0.1}) {
+        SCOPED_TRACE(cell);
+        const std::string refusal = thrownMessage([&] { Relief::fromMesh(tunnel, cell); });
+        if (refusal.empty()) {
+            EXPECT_EQ(Relief::fromMesh(tunnel, cell).z, Relief::fromMesh(test::closedCube(), cell).z);
+        } else {
+            EXPECT_TRUE(refusal.starts_with("Model ma dziurę przy trójkącie o zerowym polu ")) << refusal;
+        }
+    }
+}
+
 TEST(ReliefFromImage, RampAndItsInversion) {
     const Image ramp = greyImage(200, 100, [](int c, int) { return static_cast<int>(std::lround(c * 255 / 199.0)); });
     const Relief r = Relief::fromImage(ramp, 50, 5, false, 0, 10, 20, 0);
