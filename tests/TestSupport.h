@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <condition_variable>
@@ -31,7 +32,16 @@
 #endif
 #endif
 #ifdef QUORVANE_TEST_SANITIZER_HEAP
+#if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+// GCC ships no header of the allocator's interface, though its sanitizer runtimes export it.
+extern "C" {
+std::size_t __sanitizer_get_current_allocated_bytes(void);
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                              void (*free_hook)(const volatile void*));
+}
+#endif
 #endif
 
 #include "document/DisplayUnit.h"
