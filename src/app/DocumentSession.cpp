@@ -3,6 +3,7 @@
 #include "app/DocumentSession.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <utility>
 
@@ -112,7 +113,13 @@ std::shared_ptr<const std::string> DocumentSession::documentBytes() {
 
 void DocumentSession::registerStep(std::shared_ptr<const std::string> bytes, std::string name) {
     UndoHistory::Step step{Snapshot::plain(bytes), std::move(name)};
-    if (compressSnapshots_) {
+    if (compressSnapshots_ && bytes->size() < compressedHere) {
+        try {
+            step.snapshot = Snapshot::make(*bytes);
+        } catch (const std::exception&) {
+            // The plain snapshot stays: exact, only larger.
+        }
+    } else if (compressSnapshots_) {
         step.compression = std::make_shared<SnapshotCompression>(std::move(bytes));
         if (!compressor_) compressor_ = std::make_unique<WorkerPool>(1);
         // Swapped in at the history's next step, or sooner when the window's loop takes the hand-off.

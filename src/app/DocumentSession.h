@@ -334,8 +334,11 @@ public:
 private:
     friend class AutosaveScheduler;
     void notify(SessionEvent event);
-    // Registers the undo step of the bytes: plain, and compressed on the worker when compression is on.
+    // Registers the undo step of the bytes: plain, and compressed when compression is on; here below
+    // compressedHere bytes (zlib's fastest level takes about a millisecond for them, less than a hand-over
+    // costs), else on the worker.
     void registerStep(std::shared_ptr<const std::string> bytes, std::string name);
+    static constexpr size_t compressedHere = size_t{256} << 10;
     // Drops the selection's object when the open project no longer has an object with its id.
     void forgetRemovedShape(SessionSelection& selection) const;
     // Clears what belonged to the previous document after a new one became the open project.
