@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -134,6 +135,17 @@ struct Desk {
     }
 };
 
+// With QUORVANE_BENCH_SHOTS naming a folder, the progress sheet over the window as it stands while the run
+// works is written there (vcarve-sheet-during-run.png); true once tried.
+bool shootSheet(const Desk& desk) {
+    const char* folder = std::getenv("QUORVANE_BENCH_SHOTS");
+    if (!folder) return true;
+    for (qv::CAMSheet* sheet : desk.controller.window()->findChildren<qv::CAMSheet*>())
+        if (sheet->isVisible() && sheet->painted())
+            sheet->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/vcarve-sheet-during-run.png"));
+    return true;
+}
+
 // Runs the window's loop with a person acting on each turn (every 2 ms) until `step` says it is done.
 void act(const std::function<bool()>& step) {
     QEventLoop loop;
@@ -167,7 +179,7 @@ void BM_VCarveDialogOnLargeContour(benchmark::State& state) {
         WindowWatch dialogWatch(probe, [](QWidget* window) { return qobject_cast<qv::VCarveDialog*>(window) != nullptr; });
         WindowWatch sheetWatch(probe, [](QWidget* window) { return qobject_cast<qv::CAMSheet*>(window) != nullptr; });
         double started = 0, pressed = -1, previewed = -1;
-        bool running = false;
+        bool running = false, shot = false;
         QTimer::singleShot(0, [&] {
             started = probe.now();
             desk.action("vCarveSelection")->trigger();
@@ -181,6 +193,7 @@ void BM_VCarveDialogOnLargeContour(benchmark::State& state) {
             }
             if (pressed < 0 || dialog) return false;
             running = running || desk.session().camCancellation();
+            if (running && desk.session().camCancellation() && sheetWatch.painted && !shot) shot = shootSheet(desk);
             if (!running || desk.session().camCancellation()) return !desk.headless.alerts.shown.empty();
             if (previewed < 0) previewed = probe.now();
             // The frames after the preview opened.

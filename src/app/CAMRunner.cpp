@@ -431,7 +431,6 @@ void CAMRunner::computeCAM(const std::vector<Operation>& operations, const CAMRu
     if (!project || session_.camCancellation()) return;
     auto shared = std::make_shared<CAMRunSnapshot>();
     CAMRunSnapshot& run = *shared;
-    run.document = serializeXml(project->xml());
     for (const Operation& operation : operations)
         if (const std::optional<size_t> place = operationPlace(*project, operation.node())) {
             run.operations.push_back(*place);
@@ -458,10 +457,31 @@ void CAMRunner::computeCAM(const std::vector<Operation>& operations, const CAMRu
 
     sheetShown_ = true;
     if (view.showSheet) view.showSheet(CAMTexts::sheetText(operations.size(), vcarve.size()));
+    // The sheet first, and the run once it has painted: a person sees what runs before the work starts. A
+    // run cancelled or overtaken meanwhile never starts.
+    auto begin = [this, run = std::move(shared), alive = std::weak_ptr<int>(alive_)] {
+        if (!alive.lock() || session_.camCancellation() != run->token) return;
+        if (run->token->isCancelled() || session_.project() != run->project ||
+            session_.documentRevision() != run->revision) {
+            session_.endCAMRun(run->token);
+            return;
+        }
+        // The tree as it stands: the shared bytes are the tree's once the project counts as changed and is in
+        // this program's format; before, they are the bytes it was read from.
+        const Project& project = *session_.project();
+        run->document = project.changed() && project.sourceFormat == ProjectFormat::cambam
+                            ? *session_.documentBytes()
+                            : serializeXml(project.xml());
+        startRun(run);
+    };
+    if (view.whenPainted) view.whenPainted(std::move(begin));
+    else begin();
+}
 
+void CAMRunner::startRun(const std::shared_ptr<CAMRunSnapshot>& shared) {
     std::erase_if(workers_, [](const std::unique_ptr<Worker>& worker) { return worker->done->load(); });
     auto worker = std::make_unique<Worker>();
-    worker->pool->submit([run = std::move(shared), generators = generators, done = worker->done,
+    worker->pool->submit([run = shared, generators = generators, done = worker->done,
                           &mainThread = session_.services().mainThread, alive = std::weak_ptr<int>(alive_), this] {
         auto result = std::make_shared<CAMRunResult>(computeRun(*run, generators));
         mainThread.post([run, result, alive, this] {

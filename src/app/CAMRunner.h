@@ -192,6 +192,8 @@ struct CAMRunView {
     // Runs a run's completion now, or, while the sheet's "Anuluj" is being pressed, once the press ended
     // without a cancel; absent: at once.
     std::function<void(std::function<void()> completion)> deliver = {};
+    // Runs `then` once the sheet shown last has painted (absent: at once).
+    std::function<void(std::function<void()> then)> whenPainted = {};
 };
 
 class CAMRunner {
@@ -213,7 +215,8 @@ public:
     // Checks the operations (geometry, overlap decisions) and starts the run.
     void runCAM(const std::vector<Operation>& operations, const CAMRunName& name,
                 const std::vector<VCarveJob>& vcarve = {});
-    // Starts the background computation; silent while a run is going.
+    // Starts the background computation; silent while a run is going. The sheet shows first; the run takes
+    // its copy of the document and starts once the sheet has painted (CAMRunView::whenPainted).
     void computeCAM(const std::vector<Operation>& operations, const CAMRunName& name,
                     const std::vector<VCarveJob>& vcarve = {},
                     std::function<void(std::vector<NCProgram>)> finished = {});
@@ -235,11 +238,14 @@ public:
     // What the NC preview shows: the last program converted for the machine when it was shown.
     const std::optional<MachineProgram>& shownNC() const { return shownNC_; }
 
-    // Tests: waits until every worker started so far has ended (their results are then queued).
+    // Tests: waits until every worker started so far has ended (their results are then queued); a run whose
+    // sheet has not painted yet has not started.
     void waitForWorkers();
 
 private:
     struct Worker;
+    // The run on a worker of its own.
+    void startRun(const std::shared_ptr<CAMRunSnapshot>& run);
     void complete(const CAMRunSnapshot& run, CAMRunResult result);
     void hideSheet();
     void switchSource(CAMDefaultPolicy policy, const std::string& label);

@@ -3,6 +3,7 @@
 #include "app/DocumentSession.h"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <utility>
 
@@ -100,31 +101,58 @@ void DocumentSession::setDisplayUnit(DisplayUnit unit) {
     notify(SessionEvent::displayUnit);
 }
 
+std::shared_ptr<const std::string> DocumentSession::documentBytes() {
+    if (!project_) return nullptr;
+    const BytesKey key{project_.get(), project_->treeVersion(), project_->changed(), project_->sourceFormat};
+    if (!bytes_ || !(bytesKey_ == key)) {
+        bytes_ = std::make_shared<const std::string>(project_->data());
+        bytesKey_ = key;
+    }
+    return bytes_;
+}
+
+void DocumentSession::registerStep(std::shared_ptr<const std::string> bytes, std::string name) {
+    UndoHistory::Step step{Snapshot::plain(bytes), std::move(name)};
+    if (compressSnapshots_ && bytes->size() < compressedHere) {
+        try {
+            step.snapshot = Snapshot::make(*bytes);
+        } catch (const std::exception&) {
+            // The plain snapshot stays: exact, only larger.
+        }
+    } else if (compressSnapshots_) {
+        step.compression = std::make_shared<SnapshotCompression>(std::move(bytes));
+        if (!compressor_) compressor_ = std::make_unique<WorkerPool>(1);
+        // Swapped in at the history's next step, or sooner when the window's loop takes the hand-off.
+        compressor_->submit([compression = step.compression, &mainThread = services_.mainThread,
+                             alive = std::weak_ptr<int>(alive_), this] {
+            compression->run();
+            mainThread.post([alive, this] {
+                if (alive.lock()) history_.adoptCompressed();
+            });
+        });
+    }
+    history_.registerStep(std::move(step));
+}
+
+void DocumentSession::waitForSnapshots() {
+    if (compressor_) compressor_->waitIdle();
+    history_.adoptCompressed();
+}
+
 bool DocumentSession::mutate(std::string_view name, const std::function<void(Project&)>& change) {
     if (!project_) return false;
-    return mutateFrom(name, change, std::nullopt, std::nullopt);
-}
-
-bool DocumentSession::mutate(std::string_view name, const std::function<void(Project&)>& change, std::string before,
-                             Snapshot snapshot) {
-    if (!project_) return false;
-    return mutateFrom(name, change, std::move(before), std::move(snapshot));
-}
-
-bool DocumentSession::mutateFrom(std::string_view name, const std::function<void(Project&)>& change,
-                                 std::optional<std::string> given, std::optional<Snapshot> snapshot) {
     if (!applyingCanvasCommand()) notify(SessionEvent::beforeEdit);
     invalidateCAM(true);
-    std::string before = given ? std::move(*given) : project_->data();
+    const std::shared_ptr<const std::string> before = documentBytes();
     const bool wasChanged = project_->changed();
-    rememberIfSaved(before);
+    rememberIfSaved(*before);
     const bool wasAutosaveDirty = project_->autosaveDirty;
     SessionSelection remembered = selectedItem_;
     try {
         change(*project_);
         propagateLinks(*project_);
     } catch (const std::exception& error) {
-        rollBack(std::move(before), wasChanged, wasAutosaveDirty);
+        rollBack(*before, wasChanged, wasAutosaveDirty);
         showError(error);
         return false;
     }
@@ -133,8 +161,7 @@ bool DocumentSession::mutateFrom(std::string_view name, const std::function<void
     // Ids are handed out again smallest first: a removed object's id would select the next new object.
     forgetRemovedShape(remembered);
     forgetRemovedShape(selectedItem_);
-    history_.registerStep(
-        {snapshot ? std::move(*snapshot) : Snapshot::make(before, compressSnapshots_), std::string(name)});
+    registerStep(before, std::string(name));
     // A program or preview that the change itself produced does not outlive it either.
     generated_.reset();
     notify(SessionEvent::camInvalidated);
@@ -148,7 +175,7 @@ void DocumentSession::forgetRemovedShape(SessionSelection& selection) const {
     if (selection.shapeID && !project_->shape(*selection.shapeID)) selection.shapeID.reset();
 }
 
-void DocumentSession::rollBack(std::string before, bool wasChanged, bool wasAutosaveDirty) {
+void DocumentSession::rollBack(const std::string& before, bool wasChanged, bool wasAutosaveDirty) {
     // The tree row's nodes belong to the document the restore frees: nothing may read them afterwards.
     selectedItem_ = {};
     // The snapshot is our own serialisation: read back without the file size limit, so a change that made
@@ -156,7 +183,7 @@ void DocumentSession::rollBack(std::string before, bool wasChanged, bool wasAuto
     // as the change left it; no edit may go on from there.
     bool restored = false;
     try {
-        project_->restoreSnapshot(std::move(before));
+        project_->restoreSnapshot(before);
         restored = true;
     } catch (...) {
         // judged by the assertion below
@@ -182,8 +209,8 @@ void DocumentSession::restore(const Snapshot& snapshot, const std::string& name)
     if (!project_) return;
     notify(SessionEvent::beforeEdit);
     invalidateCAM(true);
-    std::string current = project_->data();
-    rememberIfSaved(current);
+    const std::shared_ptr<const std::string> current = documentBytes();
+    rememberIfSaved(*current);
     // The swap frees the nodes the tree row points to.
     selectedItem_ = {};
     bool saved = false;
@@ -198,7 +225,7 @@ void DocumentSession::restore(const Snapshot& snapshot, const std::string& name)
     }
     // Back at the saved state the document has no unsaved changes; any other step has them.
     project_->setChanged(!saved);
-    history_.registerStep({Snapshot::make(current, compressSnapshots_), name});
+    registerStep(current, name);
     {
         const RaisedFlag stepping(steppingHistory_);
         notify(SessionEvent::replaced);

@@ -115,12 +115,14 @@ public:
     // True when the change was kept. A change or propagation that throws leaves the document
     // byte-identical with its changed mark as before, registers no step and shows the error once.
     // Without an open project nothing runs (false).
+    // The document's bytes before the change are documentBytes() (no serialisation when some reader of
+    // this state already took them), kept plain as the undo step and compressed on a worker meanwhile.
     bool mutate(std::string_view name, const std::function<void(Project&)>& change);
-    // As mutate, with the open project's data() as it is now and its undo snapshot made beforehand (on a
-    // worker, from bytes taken at a revision that is still the current one), so a large document is not
-    // compressed in this frame.
-    bool mutate(std::string_view name, const std::function<void(Project&)>& change, std::string before,
-                Snapshot snapshot);
+    // The open project's data() as shared bytes, serialised at most once per state of its tree
+    // (Project::treeVersion, its changed mark and format): the edit path's undo step, edit trials, CAM runs,
+    // dialogs, scripts and the canvas's preparation all read the same copy, on any thread, so a large
+    // document is serialised once after each edit, never once per reader. Null without a project.
+    std::shared_ptr<const std::string> documentBytes();
     // One step of the history: the snapshot swapped in, the opposite step registered.
     void restore(const Snapshot& snapshot, const std::string& name);
     void undo();
@@ -254,6 +256,9 @@ public:
     bool snapshotCompression() const { return compressSnapshots_; }
     // The bound on the stored bytes of the whole history (UndoHistory::defaultLimitBytes by default).
     void setHistoryLimit(size_t bytes) { history_.limitBytes = bytes; }
+    // Tests and measurements: waits until the history's snapshots queued for compression are compressed,
+    // and swaps them in.
+    void waitForSnapshots();
 
     // ---- Edits committed from the canvas.
     // Between begin and end the edits come from a canvas command: no beforeEdit, so the drafting tool and
@@ -329,9 +334,11 @@ public:
 private:
     friend class AutosaveScheduler;
     void notify(SessionEvent event);
-    // The edit path of both mutate forms; the snapshot is made here when none is given.
-    bool mutateFrom(std::string_view name, const std::function<void(Project&)>& change,
-                    std::optional<std::string> before, std::optional<Snapshot> snapshot);
+    // Registers the undo step of the bytes: plain, and compressed when compression is on; here below
+    // compressedHere bytes (zlib's fastest level takes about a millisecond for them, less than a hand-over
+    // costs), else on the worker.
+    void registerStep(std::shared_ptr<const std::string> bytes, std::string name);
+    static constexpr size_t compressedHere = size_t{256} << 10;
     // Drops the selection's object when the open project no longer has an object with its id.
     void forgetRemovedShape(SessionSelection& selection) const;
     // Clears what belonged to the previous document after a new one became the open project.
@@ -345,7 +352,7 @@ private:
     void rememberIfSaved(std::string_view bytes);
     // Puts back the document from before a refused change, with its changed and autosave marks; the tree
     // selection is cleared first. A snapshot that does not read back is a broken invariant (QV_ASSERT).
-    void rollBack(std::string before, bool wasChanged, bool wasAutosaveDirty);
+    void rollBack(const std::string& before, bool wasChanged, bool wasAutosaveDirty);
     // Opens the first file that loads (each failure shown), else a blank project when none is open.
     void openFirstOf(std::vector<std::filesystem::path> files);
     void openBlankAtLaunch();
@@ -400,6 +407,18 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // The loading worker; its jobs touch no session member, their results come back through the main thread.
     std::unique_ptr<WorkerPool> loader_;
+    // documentBytes() and the state of the tree they were taken from.
+    struct BytesKey {
+        const Project* project = nullptr;
+        std::uint64_t treeVersion = 0;
+        bool changed = false;
+        ProjectFormat format = ProjectFormat::cambam;
+        friend bool operator==(const BytesKey&, const BytesKey&) = default;
+    };
+    std::shared_ptr<const std::string> bytes_;
+    BytesKey bytesKey_;
+    // The worker that compresses undo steps; its jobs touch only their SnapshotCompression.
+    std::unique_ptr<WorkerPool> compressor_;
     // Last: its destructor finishes the queued writes while the session is still whole.
     AutosaveScheduler autosave_{*this};
 };

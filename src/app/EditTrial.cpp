@@ -12,10 +12,8 @@
 
 namespace qv {
 
-EditTrial::EditTrial(const DocumentSession& session)
-    : project_(session.project()), revision_(session.documentRevision()), compress_(session.snapshotCompression()) {
-    if (project_) bytes_ = project_->data();
-}
+EditTrial::EditTrial(DocumentSession& session)
+    : project_(session.project()), revision_(session.documentRevision()), bytes_(session.documentBytes()) {}
 
 LongCheck EditTrial::check(std::shared_ptr<EditTrial> trial, std::string progress, Edit edit) {
     QV_ASSERT(trial && edit);
@@ -27,7 +25,7 @@ LongCheck EditTrial::check(std::shared_ptr<EditTrial> trial, std::string progres
                              // Read as the edit path reads its own snapshots: the program's serialisation,
                              // whatever its size.
                              Project copy = Project::blank();
-                             copy.restoreSnapshot(trial->bytes_);
+                             copy.restoreSnapshot(*trial->bytes_);
                              copy.setChanged(true);
                              edit(copy, TrialCheck{&token});
                          } catch (const CAMError& refusal) {
@@ -37,8 +35,6 @@ LongCheck EditTrial::check(std::shared_ptr<EditTrial> trial, std::string progres
                              trial->refusal_ = CAMError(error.what());
                              return;
                          }
-                         if (token.isCancelled()) return;
-                         trial->snapshot_ = Snapshot::make(trial->bytes_, trial->compress_);
                      }};
 }
 
@@ -54,9 +50,8 @@ bool EditTrial::commit(DocumentSession& session, std::string_view name, const Ed
         session.showError(*refusal_);
         return false;
     }
-    QV_ASSERT(snapshot_);
-    return session.mutate(name, [&](Project& project) { edit(project, TrialCheck::alreadyPassed()); }, std::move(bytes_),
-                          std::move(*std::exchange(snapshot_, std::nullopt)));
+    // The document is in the state tried: its bytes are the trial's, so the undo step costs nothing here.
+    return session.mutate(name, [&](Project& project) { edit(project, TrialCheck::alreadyPassed()); });
 }
 
 bool commitTried(DocumentSession& session, EditTrial* trial, std::string_view name, const EditTrial::Edit& edit) {

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <utility>
 
-#include "app/SnapshotHistory.h"
 #include "platform/CAMError.h"
 #include "platform/DialogModel.h"
 #include "platform/TrialCheck.h"
@@ -38,14 +37,14 @@ public:
     // What commit makes on a document changed since the trial: nothing, or the whole edit.
     enum class OnChanged { nothing, wholeEdit };
 
-    // The open document's bytes and identity, taken on the main thread; without an open document the trial
-    // tries nothing and commits nothing.
-    explicit EditTrial(const DocumentSession& session);
+    // The open document's bytes (DocumentSession::documentBytes) and identity, taken on the main thread;
+    // without an open document the trial tries nothing and commits nothing.
+    explicit EditTrial(DocumentSession& session);
     EditTrial(const EditTrial&) = delete;
     EditTrial& operator=(const EditTrial&) = delete;
 
-    // The long check that tries the edit on a copy read from the bytes and makes the undo snapshot of them,
-    // showing `progress` while it runs; one run per trial. The edit's refusal is kept for commit, not
+    // The long check that tries the edit on a copy read from the bytes, showing `progress` while it runs;
+    // one run per trial. The edit's refusal is kept for commit, not
     // thrown, so a dialog running the check closes as it does for values it takes, and the command shows
     // the refusal where it showed it before. Holds the trial.
     static LongCheck check(std::shared_ptr<EditTrial> trial, std::string progress, Edit edit);
@@ -54,8 +53,8 @@ public:
     bool current(const DocumentSession& session) const;
     // On the main thread, once the check passed. On the document tried, the trial's refusal is shown as
     // the edit path shows refusals and nothing changes (false); else the edit without the work the trial did
-    // (TrialCheck::alreadyPassed) is made as one undoable step named `name` from the trial's bytes and
-    // snapshot (true when kept). On a document changed since, the whole edit is made instead as an ordinary
+    // (TrialCheck::alreadyPassed) is made as one undoable step named `name`, its undo step the trial's bytes
+    // (true when kept). On a document changed since, the whole edit is made instead as an ordinary
     // edit on this thread when `changed` asks for it; else nothing is (false).
     bool commit(DocumentSession& session, std::string_view name, const Edit& edit,
                 OnChanged changed = OnChanged::nothing);
@@ -63,12 +62,10 @@ public:
 private:
     const Project* project_ = nullptr;  // identity only
     std::uint64_t revision_ = 0;
-    std::string bytes_;
-    bool compress_ = true;
+    std::shared_ptr<const std::string> bytes_;
     // Written by the check, on a worker, before its outcome is handed back; read on the main thread after.
     bool tried_ = false;
     std::optional<CAMError> refusal_;
-    std::optional<Snapshot> snapshot_;
 };
 
 // A long check that an edit waits for without a dialog. With a sheet to show it runs on a worker: the window

@@ -369,8 +369,9 @@ void Machining3DController::generate() {
     CAMRunContext context = CAMRunContext::capture(tools_.snapshot(), cancellation.get());
     // One core stays with the window, so its frames keep coming while every other core cuts.
     context.control.threads = std::max(1u, usableCores() - 1);
-    pool_.submit([shared = shared_, token, cancellation, context = std::move(context), model = *m, settings,
-                  thickness, &reliefs = reliefs_, &mainThread = session_.services().mainThread] {
+    std::function<void()> run = [shared = shared_, token, cancellation, context = std::move(context), model = *m,
+                                 settings, thickness, &reliefs = reliefs_,
+                                 &mainThread = session_.services().mainThread] {
         const auto stopped = [&] { return shared->generation != token || cancellation->isCancelled(); };
         if (stopped()) return;
         Machining3DRunOutcome outcome;
@@ -395,14 +396,28 @@ void Machining3DController::generate() {
             outcome.error = cancellation->isCancelled() ? std::string(kRunStopped) : std::string(error.what());
         }
         if (shared->generation != token) return;
-        mainThread.post([shared, token, outcome = std::move(outcome)]() mutable {
+        mainThread.post([shared, token, outcome = std::make_shared<Machining3DRunOutcome>(std::move(outcome))] {
             Machining3DController* owner = shared->owner;
             if (!owner || shared->generation != token) return;
-            shared->running.reset();
-            owner->finishRun(std::move(outcome.error), std::move(outcome.programs), outcome.stock,
-                             std::move(outcome.mesh), std::move(outcome.moves), std::move(outcome.report));
+            // A cancel being given on the sheet as the result arrives decides first: the result may wait.
+            auto complete = [shared, token, outcome] {
+                Machining3DController* owner = shared->owner;
+                if (!owner || shared->generation != token) return;
+                shared->running.reset();
+                owner->finishRun(std::move(outcome->error), std::move(outcome->programs), outcome->stock,
+                                 std::move(outcome->mesh), std::move(outcome->moves), std::move(outcome->report));
+            };
+            if (owner->deliver) owner->deliver(std::move(complete));
+            else complete();
         });
-    });
+    };
+    // The sheet first (setInfo showed it), and the work once it has painted; a run stopped meanwhile never
+    // starts.
+    auto begin = [shared = shared_, token, run = std::move(run), &pool = pool_] {
+        if (shared->owner && shared->generation == token) pool.submit(run);
+    };
+    if (whenPainted) whenPainted(std::move(begin));
+    else begin();
 }
 
 void Machining3DController::finishRun(std::optional<std::string> error, std::vector<NCProgram> programs,

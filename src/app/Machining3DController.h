@@ -63,6 +63,12 @@ public:
     // Every move of the accepted programs, one program after another, for the canvas.
     std::function<void(std::vector<Move>)> toolpath;
     std::function<void()> close;  // the last model was removed
+    // While a run's sheet is up: runs `then` once the sheet has painted (absent: at once); a run's work
+    // starts there.
+    std::function<void(std::function<void()> then)> whenPainted;
+    // Runs a run's result now, or, while the sheet's "Anuluj" is being pressed, once the press has ended (a
+    // click cancels first, and the result is then dropped); absent: at once.
+    std::function<void(std::function<void()> result)> deliver;
 
     // ---- Actions.
     // Refills the model list (and the tool pop-ups, keeping their chosen numbers) and chooses the model
@@ -83,7 +89,7 @@ public:
     // Stops a run and drops its result.
     void windowWillClose();
     // "Generuj i symuluj": checks the form and thickness, stores changed settings (one undoable edit),
-    // then computes on the pool; a later run or a close supersedes this one.
+    // then computes on the pool once the sheet has painted; a later run or a close supersedes this one.
     void generate();
     // "Anuluj" of the sheet: the run stops with "Przerwano."; programs and view stay.
     void cancel();

@@ -93,10 +93,6 @@ struct ScriptController::Outcome {
     std::shared_ptr<Project> copy;
     // The drawing the run started from held no previous output and no model.
     bool fit = false;
-    // What the run started from (the open project's data() then) and its undo snapshot, made here so that
-    // applying the result never compresses a large document in a frame.
-    std::string before;
-    std::optional<Snapshot> snapshot;
 };
 
 ScriptController::ScriptController(DocumentSession& session, WorkerPool& pool, ScriptRunSetup setup)
@@ -263,8 +259,9 @@ void ScriptController::start(const std::string& source, const std::optional<fs::
         shared->owner->notify();
     });
 
-    pool_.submit([shared = shared_, token, bytes = project.data(), url = project.url, source,
-                  compress = session_.snapshotCompression(),
+    // The document's shared bytes: applying the result later takes them as its undo step, so nothing is
+    // serialised or compressed in a frame for it.
+    pool_.submit([shared = shared_, token, bytes = session_.documentBytes(), url = project.url, source,
                   path = path ? std::optional<std::string>(path->string()) : std::nullopt, options = std::move(options),
                   tools = std::move(tools), &reliefs, &mainThread = session_.services().mainThread]() mutable {
         Outcome outcome;
@@ -273,27 +270,34 @@ void ScriptController::start(const std::string& source, const std::optional<fs::
             // its data() is the tree and not the blank template's bytes.
             auto copy = std::make_shared<Project>(Project::blank());
             copy->url = url;
-            copy->restoreSnapshot(bytes);
+            copy->restoreSnapshot(*bytes);
             copy->setChanged(true);
             outcome.fit = DesignScript::lastOutput(*copy).shapes.empty() && models3D(*copy).empty();
             outcome.run = DesignScript::run(source, path, *copy, tools, reliefs, options);
-            if (!outcome.run.error) {
-                outcome.copy = std::move(copy);
-                outcome.snapshot = Snapshot::make(bytes, compress);
-                outcome.before = std::move(bytes);
-            }
+            if (!outcome.run.error) outcome.copy = std::move(copy);
         } catch (const std::exception& error) {
             outcome.run = ScriptRun{};
             outcome.run.error = error.what();
         }
-        mainThread.post([shared, token, outcome = std::move(outcome)]() mutable {
+        mainThread.post([shared, token, outcome = std::make_shared<Outcome>(std::move(outcome))] {
             if (!shared->owner || shared->running != token) return;
-            shared->owner->finish(std::move(outcome));
+            // A cancel being given on the sheet as the result arrives decides first: the result may wait.
+            auto complete = [shared, token, outcome] {
+                if (shared->owner && shared->running == token) shared->owner->finish(std::move(*outcome));
+            };
+            ScriptController& owner = *shared->owner;
+            if (owner.sheetShown_ && owner.deliver) owner.deliver(std::move(complete));
+            else complete();
         });
     });
 }
 
 void ScriptController::finish(Outcome outcome) {
+    // A run cancelled after its work was done ends as a cancelled run does: nothing is applied.
+    if (shared_->running->isCancelled() && !outcome.run.error) {
+        outcome.run.error = std::string(DesignScript::cancelledMessage);
+        outcome.copy.reset();
+    }
     shared_->running.reset();
     if (sheetTimer_) session_.services().timers.stop(*std::exchange(sheetTimer_, std::nullopt));
     sheetShown_ = false;
@@ -307,15 +311,13 @@ void ScriptController::finish(Outcome outcome) {
     };
     if (outcome.run.error) {
         failed("✗ " + *outcome.run.error);
-    } else if (!outcome.copy || !outcome.snapshot || session_.project() != shared_->project ||
+    } else if (!outcome.copy || session_.project() != shared_->project ||
                session_.documentRevision() != shared_->revision) {
         // Applying would overwrite what was done meanwhile: every edit, undo, redo and new document moves
         // the revision on.
         failed(std::string(ScriptTexts::projectChanged));
-    } else if (session_.mutate(
-                   ScriptTexts::editName,
-                   [&outcome](Project& project) { project.adoptTree(std::move(*outcome.copy)); },
-                   std::move(outcome.before), std::move(*outcome.snapshot))) {
+    } else if (session_.mutate(ScriptTexts::editName,
+                               [&outcome](Project& project) { project.adoptTree(std::move(*outcome.copy)); })) {
         lines.push_back(ScriptTexts::success(outcome.run.seconds, outcome.run.output));
         if (outcome.fit && fitCanvas) fitCanvas();
         if (applied) applied();

@@ -102,6 +102,9 @@ public:
     std::function<void()> changed;         // label, watch, console, running or the sheet changed
     std::function<void()> fitCanvas;       // a first run's drawing: fit the main view to it
     std::function<void()> applied;         // a run was applied: the part and 3D windows follow it
+    // While the sheet is shown: runs a run's result now, or, while the sheet's "Anuluj" is being pressed,
+    // once the press has ended (a click cancels first, and the result then ends the run as cancelled).
+    std::function<void(std::function<void()> result)> deliver;
 
     // ---- Actions.
     // The project's stored script into the editor (with its path) unless the editor holds text typed
@@ -111,7 +114,8 @@ public:
     // "Uruchom": writes the text to its file when the file is as last seen, then runs it; ignored while a
     // run is under way or without a project.
     void runScript();
-    // "Anuluj" of the sheet: the run ends with "Przerwano.".
+    // "Anuluj" of the sheet: the run ends with "Przerwano.", also when its work was done but its result
+    // not yet applied.
     void cancel();
     // "Otwórz .js…": the file into the editor, watched, and run at once.
     void openFile();

@@ -325,8 +325,7 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
     // whose contours cannot be read is refused for that when it is computed. They are read on the dialog's
     // worker from a copy of the document as it is now (the dialog is modal): the reading grows with the
     // drawing.
-    asked.readContours = [bytes = std::make_shared<const std::string>(project->data()),
-                          job]() -> std::optional<std::vector<std::vector<V>>> {
+    asked.readContours = [bytes = session_.documentBytes(), job]() -> std::optional<std::vector<std::vector<V>>> {
         try {
             const Project copy(*bytes);
             return vcarveOutlines(copy, job);

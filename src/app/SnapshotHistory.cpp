@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <utility>
 
 #include "platform/CAMError.h"
@@ -19,7 +20,7 @@ Snapshot Snapshot::make(std::string_view bytes, bool compress) {
     snapshot.plainSize_ = bytes.size();
     snapshot.compressed_ = compress;
     if (!compress) {
-        snapshot.pieces_.emplace_back(bytes);
+        snapshot.plain_ = std::make_shared<const std::string>(bytes);
         return snapshot;
     }
     // Each piece is an independent zlib stream; the pieces of the plain bytes are pieceBytes long but the
@@ -45,14 +46,23 @@ Snapshot Snapshot::make(std::string_view bytes, bool compress) {
     return snapshot;
 }
 
+Snapshot Snapshot::plain(std::shared_ptr<const std::string> bytes) {
+    QV_ASSERT(bytes);
+    Snapshot snapshot;
+    snapshot.plainSize_ = bytes->size();
+    snapshot.plain_ = std::move(bytes);
+    return snapshot;
+}
+
 size_t Snapshot::storedSize() const {
+    if (!compressed_) return plainSize_;
     size_t total = 0;
     for (const std::string& piece : pieces_) total += piece.size();
     return total;
 }
 
 std::string Snapshot::bytes() const {
-    if (!compressed_) return pieces_.front();
+    if (!compressed_) return *plain_;
     std::string plain(plainSize_, '\0');
     std::atomic<bool> failed{false};
     const ThreadLease leased = lease(RunControl{}, pieces_.size());
@@ -72,6 +82,49 @@ std::string Snapshot::bytes() const {
     return plain;
 }
 
+void SnapshotCompression::run() {
+    std::optional<Snapshot> made;
+    try {
+        made = Snapshot::make(*bytes_);
+    } catch (const std::exception&) {
+        // The plain snapshot stays: exact, only larger.
+        return;
+    }
+    const std::lock_guard lock(mutex_);
+    made_ = std::move(made);
+}
+
+std::optional<Snapshot> SnapshotCompression::take() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(made_, std::nullopt);
+}
+
+void UndoHistory::adopt(Step& step) {
+    if (!step.compression) return;
+    std::optional<Snapshot> made = step.compression->take();
+    if (!made) return;
+    step.compression.reset();
+    stored_ -= step.snapshot.storedSize();
+    step.snapshot = std::move(*made);
+    stored_ += step.snapshot.storedSize();
+}
+
+void UndoHistory::adoptCompressed() {
+    for (std::vector<Group>* groups : {&undo_, &redo_})
+        for (Group& group : *groups)
+            for (Step& step : group) adopt(step);
+    for (Step& step : collecting_) adopt(step);
+}
+
+size_t UndoHistory::compressing() const {
+    size_t count = 0;
+    for (const std::vector<Group>* groups : {&undo_, &redo_})
+        for (const Group& group : *groups)
+            for (const Step& step : group) count += step.compression != nullptr;
+    for (const Step& step : collecting_) count += step.compression != nullptr;
+    return count;
+}
+
 size_t UndoHistory::groupBytes(const Group& group) {
     size_t bytes = 0;
     for (const Step& step : group) bytes += step.snapshot.storedSize();
@@ -87,6 +140,7 @@ void UndoHistory::endEvent() {
 }
 
 void UndoHistory::registerStep(Step step) {
+    adoptCompressed();
     stored_ += step.snapshot.storedSize();
     if (mode_ != Mode::normal) {
         collecting_.push_back(std::move(step));
@@ -107,6 +161,7 @@ void UndoHistory::registerStep(Step step) {
 void UndoHistory::replay(std::vector<Group>& from, std::vector<Group>& to, Mode mode,
                          const std::function<void(const Step&)>& apply) {
     if (from.empty() || mode_ != Mode::normal) return;
+    adoptCompressed();
     Group group = std::move(from.back());
     from.pop_back();
     stored_ -= groupBytes(group);

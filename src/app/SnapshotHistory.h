@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +21,8 @@ public:
     static constexpr size_t pieceBytes = size_t{1} << 21;
     // Compresses at zlib's fastest level when `compress` is set; throws CAMError when zlib fails.
     static Snapshot make(std::string_view bytes, bool compress = true);
+    // The bytes kept as they are, shared with whoever else holds them (no copy).
+    static Snapshot plain(std::shared_ptr<const std::string> bytes);
     // The document bytes; throws CAMError when the stored data does not inflate to the recorded size.
     std::string bytes() const;
     // Bytes held in memory.
@@ -25,9 +30,27 @@ public:
     size_t plainSize() const { return plainSize_; }
 
 private:
-    std::vector<std::string> pieces_;  // one plain piece when not compressed
+    std::vector<std::string> pieces_;  // the compressed pieces
+    std::shared_ptr<const std::string> plain_;  // the bytes when not compressed
     size_t plainSize_ = 0;
     bool compressed_ = false;
+};
+
+// The compressed form of a plain snapshot, made on a worker while the step already stands in the history
+// with its plain bytes: the history swaps it in on its own thread once made (UndoHistory::adoptCompressed),
+// so an edit never waits for zlib and a step undone earlier is still exact. The bytes are never changed.
+class SnapshotCompression {
+public:
+    explicit SnapshotCompression(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
+    // On the worker. When zlib fails, the step stays plain.
+    void run();
+    // The compressed snapshot once made, handed out once; none before.
+    std::optional<Snapshot> take();
+
+private:
+    const std::shared_ptr<const std::string> bytes_;
+    std::mutex mutex_;
+    std::optional<Snapshot> made_;
 };
 
 // Undo and redo steps. Steps registered while one user event is handled (between beginEvent and the
@@ -39,6 +62,8 @@ public:
     struct Step {
         Snapshot snapshot;
         std::string name;
+        // The compression of a plain snapshot still under way; null when none.
+        std::shared_ptr<SnapshotCompression> compression = {};
     };
 
     // Whole-history bound on the stored (compressed) bytes: the oldest groups go first, the newest
@@ -50,6 +75,10 @@ public:
     void endEvent();
 
     void registerStep(Step step);
+    // Swaps in the compressed form of every step whose compression has been made.
+    void adoptCompressed();
+    // Steps whose compression is still under way.
+    size_t compressing() const;
 
     // Takes the newest undo (redo) group and hands its steps, newest first, to `apply`; steps that apply
     // registers meanwhile form one redo (undo) group. Nothing happens when there is no group.
@@ -64,7 +93,7 @@ public:
     // The action name of the group an undo (redo) would take: its newest step's; empty without one.
     std::string undoName() const;
     std::string redoName() const;
-    // Compressed bytes held by every step.
+    // Bytes held by every step (plain while their compression is under way).
     size_t storedBytes() const { return stored_; }
 
 private:
@@ -75,6 +104,8 @@ private:
                 const std::function<void(const Step&)>& apply);
     void enforceLimit();
     static size_t groupBytes(const Group& group);
+    // The compressed form of one step swapped in when made.
+    void adopt(Step& step);
 
     std::vector<Group> undo_, redo_;  // oldest first
     Group collecting_;                // the opposite group built during an undo or redo

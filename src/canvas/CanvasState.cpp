@@ -326,6 +326,47 @@ const SnapCandidates& CanvasState::snapCandidates(const Project* project, std::o
     });
 }
 
+bool CanvasState::samplesReady(const Project* project, std::optional<std::uint64_t> revision) const {
+    if (revision && samples_.data && samples_.project == project && samples_.revision == revision) return true;
+    return preparedCanvasData(project) != nullptr;
+}
+
+bool CanvasState::drawnCurrent(const Project* project, std::optional<std::uint64_t> revision) const {
+    return revision && samples_.data && samples_.project == project && samples_.revision == revision;
+}
+
+void CanvasState::awaitPrepared(const Project* project, std::uint64_t revision) {
+    awaitedProject_ = project;
+    awaited_ = revision;
+}
+
+void CanvasState::adoptPrepared(const Project* project, std::uint64_t revision,
+                                std::shared_ptr<const LoadedCanvasData> data) {
+    QV_ASSERT(data);
+    if (!project || project != awaitedProject_ || !awaited_ || revision > *awaited_) return;
+    const std::shared_ptr<const CanvasSamples> samples(data, &data->samples);
+    if (revision == *awaited_) {
+        awaited_.reset();
+        awaitedProject_ = nullptr;
+        if (!drawnCurrent(project, revision)) samples_ = {project, revision, samples};
+        if (snap_.project != project || snap_.revision != revision)
+            snap_ = {project, revision, std::shared_ptr<const SnapCandidates>(data, &data->snap)};
+        followHandleRevision(revision);
+        for (const auto& [id, handles] : data->handles) cachedHandles_.emplace(id, handles);
+        return;
+    }
+    // An earlier revision, overtaken while it was prepared: still a newer picture than the one drawn.
+    if (samples_.project != project || !samples_.revision || *samples_.revision < revision)
+        samples_ = {project, revision, samples};
+}
+
+const CanvasSamples& CanvasState::drawnSamples(const Project* project, std::optional<std::uint64_t> revision) {
+    if (project && revision && awaited_ == revision && awaitedProject_ == project && samples_.project == project &&
+        samples_.data && !drawnCurrent(project, revision))
+        return *samples_.data;
+    return samples(project, revision);
+}
+
 bool CanvasState::adoptLoaded(Project& project, std::optional<std::uint64_t> revision) {
     const std::shared_ptr<const LoadedCanvasData> loaded = project.derived<LoadedCanvasData>();
     if (!loaded) return false;
@@ -337,11 +378,27 @@ bool CanvasState::adoptLoaded(Project& project, std::optional<std::uint64_t> rev
     return true;
 }
 
-void prepareCanvasData(Project& project) {
-    auto loaded = std::make_shared<LoadedCanvasData>();
-    loaded->samples = CanvasSamples(project.shapes());
-    loaded->snap = SnapCandidates(project.shapes());
-    project.keepDerived<LoadedCanvasData>(std::move(loaded));
+std::shared_ptr<const LoadedCanvasData> canvasData(const Project& project,
+                                                   const std::set<std::string, std::less<>>& handleIDs,
+                                                   CanvasTextCache* texts) {
+    auto data = std::make_shared<LoadedCanvasData>();
+    data->samples = CanvasSamples(project.shapes(), CanvasSamples::defaultBudget, texts);
+    data->snap = SnapCandidates(project.shapes());
+    if (!handleIDs.empty()) {
+        const std::unordered_set<std::string> tabParents = savedTabParents(project);
+        for (const std::string& id : handleIDs) {
+            std::vector<VertexHandle> handles;
+            try {
+                handles = vertexHandles(project, id, tabParents);
+            } catch (const CAMError&) {
+                // Not an editable contour: no handles, as CanvasState::handles finds.
+            }
+            data->handles.emplace(id, std::move(handles));
+        }
+    }
+    return data;
 }
+
+void prepareCanvasData(Project& project) { project.keepDerived<LoadedCanvasData>(canvasData(project)); }
 
 }  // namespace qv

@@ -68,15 +68,59 @@ struct LinkPick {
     std::string ref;
 };
 
-// What the canvas draws and snaps to in a project, built on the worker that loads the project or imports a
+// What the canvas draws and snaps to in a project: built on the worker that loads the project or imports a
 // drawing into a copy of it (so that a large drawing is painted at once), and kept with it until the canvas
-// takes it or the project reloads.
+// takes it or the project reloads; or built on the canvas's own worker after an edit of a large drawing
+// (CanvasPreparation), from a copy of that revision.
 struct LoadedCanvasData final : DerivedData {
     CanvasSamples samples;
     SnapCandidates snap;
+    // The vertex handles of the shapes asked for (CanvasState::handles), by shape id.
+    std::map<std::string, std::vector<VertexHandle>, std::less<>> handles;
 };
+// Builds LoadedCanvasData of a project no other thread uses, with the handles of the shapes named, laying
+// out text objects through `texts` when given.
+std::shared_ptr<const LoadedCanvasData> canvasData(const Project& project,
+                                                   const std::set<std::string, std::less<>>& handleIDs = {},
+                                                   CanvasTextCache* texts = nullptr);
 // Builds LoadedCanvasData and keeps it with the project; for a project no other thread uses.
 void prepareCanvasData(Project& project);
+
+// The toolpath the canvas shows: the moves, and a number renewed by every change to them, so that a repaint
+// tells the toolpath it drew from another without comparing the moves. Every access that may change a
+// move renews the number.
+class CanvasToolpath {
+public:
+    CanvasToolpath& operator=(std::vector<Move> moves) {
+        moves_ = std::move(moves);
+        ++version_;
+        return *this;
+    }
+    const std::vector<Move>& moves() const { return moves_; }
+    size_t size() const { return moves_.size(); }
+    bool empty() const { return moves_.empty(); }
+    std::vector<Move>::const_iterator begin() const { return moves_.begin(); }
+    std::vector<Move>::const_iterator end() const { return moves_.end(); }
+    const Move& operator[](size_t k) const { return moves_[k]; }
+    Move& operator[](size_t k) {
+        ++version_;
+        return moves_[k];
+    }
+    void clear() { *this = std::vector<Move>(); }
+    void push_back(const Move& move) {
+        moves_.push_back(move);
+        ++version_;
+    }
+    void resize(size_t count) {
+        moves_.resize(count);
+        ++version_;
+    }
+    std::uint64_t version() const { return version_; }
+
+private:
+    std::vector<Move> moves_;
+    std::uint64_t version_ = 0;
+};
 
 // One canvas. It keeps no document data: every member that needs the drawing takes the open project
 // (null when there is none) and, where a cache depends on it, the document revision
@@ -105,7 +149,7 @@ public:
     std::optional<ViewPoint> middlePoint;         // last pointer position of a middle-button drag
     bool showHidden = false;                      // hidden shapes are shown, framed, hit and snapped to
     std::set<std::string, std::less<>> selected;  // the canvas selection (shape ids)
-    std::vector<Move> toolpath;                   // the toolpath shown
+    CanvasToolpath toolpath;                      // the toolpath shown
     DraftEngine draft;
     double gridStep = 1;                          // grid snapping step, drawing units
     double moveStep = 1;                          // nudging and move-tool step, drawing units
@@ -198,6 +242,29 @@ public:
     // False when the project has none.
     bool adoptLoaded(Project& project, std::optional<std::uint64_t> revision);
 
+    // ---- Large drawings, prepared off the window's thread after every edit (CanvasPreparation).
+    // From this many sampled points on, a drawing's next revisions are prepared elsewhere: sampling them
+    // here would hold the window's thread longer than a frame.
+    static constexpr size_t preparedFrom = 50'000;
+    // The points of the samples last built or taken.
+    size_t sampledPoints() const { return samples_.data ? samples_.data->pointCount() : 0; }
+    // Whether this revision's samples are at hand: samples() would not build them.
+    bool samplesReady(const Project* project, std::optional<std::uint64_t> revision) const;
+    // This revision's samples, snap candidates and handles are being prepared elsewhere: until
+    // adoptPrepared brings them, drawnSamples gives the previous picture.
+    void awaitPrepared(const Project* project, std::uint64_t revision);
+    // Takes what was prepared for a revision of the project: as this revision's caches when it is the
+    // revision awaited; as the previous picture (drawnSamples) while a later one is still awaited.
+    void adoptPrepared(const Project* project, std::uint64_t revision, std::shared_ptr<const LoadedCanvasData> data);
+    // The samples a paint draws: this revision's; while they are awaited (awaitPrepared), the newest samples
+    // at hand of an earlier revision of the same project, which may list other shapes than the project
+    // (drawnCurrent says which), and built here only when there are none.
+    const CanvasSamples& drawnSamples(const Project* project, std::optional<std::uint64_t> revision);
+    // The samples last built, taken or drawn (identity); null before any.
+    const CanvasSamples* keptSamples() const { return samples_.data.get(); }
+    // Whether drawnSamples gives this revision's samples, their shapes in the project's order.
+    bool drawnCurrent(const Project* project, std::optional<std::uint64_t> revision) const;
+
     // Whether a shape takes part in drawing, framing and hit tests: hidden shapes only when shown or selected.
     bool isShown(const Shape& shape) const;
 
@@ -219,6 +286,9 @@ private:
     };
     // Shared, so that data built with a loaded project is taken over without a copy.
     RevisionCache<std::shared_ptr<const CanvasSamples>> samples_;
+    // The revision being prepared elsewhere (awaitPrepared); none when none is.
+    const Project* awaitedProject_ = nullptr;
+    std::optional<std::uint64_t> awaited_;
     CanvasTextCache texts_;  // text outlines, kept across revisions while the drawing shows them
     RevisionCache<std::shared_ptr<const SnapCandidates>> snap_;
 };

@@ -2,6 +2,7 @@
 // refusal leaves the document and the history as they were and is shown once.
 #include "canvas/SketchEditCommands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <span>
@@ -215,17 +216,27 @@ std::vector<std::vector<ViewPoint>> SketchEditCommands::shadingLoops() {
     std::vector<std::vector<ViewPoint>> loops;
     const Project* project = session_.project();
     if (!project) return loops;
-    const CanvasSamples& samples = canvas_.samples(project, session_.documentRevision());
+    // The outlines the canvas draws: while a large drawing's new revision is prepared, the previous one's.
+    const CanvasSamples& samples = canvas_.drawnSamples(project, session_.documentRevision());
     const ViewportCamera::Projection projection = canvas_.camera.projection();
-    // Closed and hidden as the shapes were when sampled, in this same revision.
-    for (size_t i = 0; i < project->shapes().size() && i < samples.shapeCount(); ++i) {
+    // Closed and hidden as the shapes were when sampled. A point closer than half a view point to the last
+    // one kept is left out (never a run's last): the fill looks the same, and a contour of many points
+    // costs the rasteriser about as many edges as it has pixels around it.
+    for (size_t i = 0; i < samples.shapeCount(); ++i) {
         if (!samples.closed(i) || (samples.hidden(i) && !canvas_.showHidden)) continue;
         for (size_t r = 0; r < samples.runCount(i); ++r) {
             const CanvasRun run = samples.run(i, r);
             if (run.size() <= 2) continue;
-            std::vector<ViewPoint>& loop = loops.emplace_back();
-            loop.reserve(run.size());
-            for (size_t k = 0; k < run.size(); ++k) loop.push_back(projection.screen(run[k]));
+            std::vector<ViewPoint> loop;
+            loop.reserve(std::min<size_t>(run.size(), 4096));
+            for (size_t k = 0; k < run.size(); ++k) {
+                const ViewPoint p = projection.screen(run[k]);
+                if (!loop.empty() && k + 1 < run.size() && std::abs(p.x - loop.back().x) < 0.5 &&
+                    std::abs(p.y - loop.back().y) < 0.5)
+                    continue;
+                loop.push_back(p);
+            }
+            if (loop.size() > 2) loops.push_back(std::move(loop));
         }
     }
     return loops;

@@ -79,8 +79,8 @@ public:
     // In the fillet tool, the view point of the corner under the cursor.
     std::optional<ViewPoint> filletHover();
     // The shading of closed contours: one closed loop of view points per outline run of every closed
-    // object shown (hidden ones only while hidden objects are shown) with more than two points, in
-    // document order; filled together even-odd, so islands stay unshaded.
+    // object shown (hidden ones only while hidden objects are shown) with more than two points half a view
+    // point apart, in document order; filled together even-odd, so islands stay unshaded.
     std::vector<std::vector<ViewPoint>> shadingLoops();
 
 private:

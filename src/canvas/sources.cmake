@@ -18,6 +18,7 @@ list(APPEND CORE_SOURCES
   canvas/ConstraintTools.cpp
   canvas/DimensionCommands.cpp
   canvas/CanvasModels.cpp
+  canvas/CanvasPreparation.cpp
 )
 list(APPEND SELFTEST_SOURCES
   canvas/selftest/CameraSelfTest.cpp

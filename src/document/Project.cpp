@@ -118,7 +118,8 @@ Project::Project(Project&& other) noexcept
       operations_(std::move(other.operations_)),
       shapeIndex_(std::move(other.shapeIndex_)),
       detached_(std::move(other.detached_)),
-      derived_(std::move(other.derived_)) {
+      derived_(std::move(other.derived_)),
+      treeVersion_(other.treeVersion_) {
     other.detached_.clear();
 }
 
@@ -141,6 +142,7 @@ Project& Project::operator=(Project&& other) noexcept {
     detached_ = std::move(other.detached_);
     other.detached_.clear();
     derived_ = std::move(other.derived_);
+    treeVersion_ = other.treeVersion_;
     return *this;
 }
 
@@ -184,6 +186,9 @@ std::vector<std::string> Project::shapeIDs() const {
 }
 
 void Project::reload() {
+    // Numbers are shared by every project of the process, so that no two trees ever have the same one.
+    static std::atomic<std::uint64_t> versions{0};
+    treeVersion_ = ++versions;
     shapes_.clear();
     operations_.clear();
     shapeIndex_.clear();

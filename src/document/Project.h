@@ -92,8 +92,12 @@ public:
     std::vector<std::string> shapeIDs() const;
 
     // Rebuilds the shape and operation views (and the id index) from the tree and drops every derived
-    // value.
+    // value; the tree gets a new treeVersion.
     void reload();
+    // A number no other state of any project's tree had, renewed by every reload (so by every edit that
+    // keeps the contract above, by restoreSnapshot and by adoptTree): bytes kept for one version are the
+    // document's bytes as long as the version stays.
+    std::uint64_t treeVersion() const { return treeVersion_; }
     // Replaces the document tree by the one of the bytes (an undo snapshot of data()), keeping url,
     // sourceFormat, migratedFrom, targetLayer, the changed flags and the original bytes; views taken
     // before are stale. The bytes are this program's own serialisation, so the file size limit does not
@@ -311,6 +315,7 @@ private:
     std::vector<xmlNode*> detached_;
     // The values of derived(), by their type.
     DerivedValues derived_;
+    std::uint64_t treeVersion_ = 0;
 };
 
 // The index in project.operations() of the operation with that element; none when no operation has it. An

@@ -14,11 +14,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "platform/CAMError.h"
 #include "platform/PooledHeap.h"
+#include "platform/RunControl.h"
+#include "platform/ThreadBudget.h"
 
 namespace qv {
 
@@ -411,6 +416,118 @@ std::string serializeElement(const xmlNode* element) {
 void appendSerializedElement(std::string& out, const xmlNode* element) {
     QV_ASSERT(isElement(element));
     saveInto(out, element->doc, const_cast<xmlNode*>(element), 0);
+}
+
+namespace {
+
+// The largest subtree written on one thread, in nodes: below it, a handing over costs more than it saves.
+constexpr size_t kPieceNodes = 16384;
+
+// The nodes of the subtree, counted up to `limit` (then `limit`).
+size_t nodesUpTo(const xmlNode* node, size_t limit) {
+    size_t count = 0;
+    for (const xmlNode* at = node; at && count < limit;) {
+        ++count;
+        if (at->type == XML_ELEMENT_NODE && at->children) {
+            at = at->children;
+            continue;
+        }
+        while (at && at != node && !at->next) at = at->parent;
+        if (!at || at == node) break;
+        at = at->next;
+    }
+    return count;
+}
+
+// Whether the element's own markup can be written apart from its children: libxml2 writes it the same from a
+// copy without them (no namespace, no entity reference in an attribute).
+bool splittable(const xmlNode* element) {
+    if (element->type != XML_ELEMENT_NODE || element->ns || element->nsDef || !element->children) return false;
+    for (const xmlAttr* a = element->properties; a; a = a->next) {
+        if (a->ns) return false;
+        for (const xmlNode* c = a->children; c; c = c->next)
+            if (c->type != XML_TEXT_NODE) return false;
+    }
+    return true;
+}
+
+// A part of a serialisation: fixed text, or a run of sibling nodes [first, last] written by libxml2.
+struct SavePiece {
+    std::string text;
+    const xmlNode* first = nullptr;
+    const xmlNode* last = nullptr;
+};
+
+// The pieces that write the element as libxml2 does: whole when small, else its start tag, its children's
+// pieces (small neighbours together) and its end tag.
+void planPieces(const xmlNode* element, std::vector<SavePiece>& pieces) {
+    if (!splittable(element) || nodesUpTo(element, kPieceNodes + 1) <= kPieceNodes) {
+        pieces.push_back({{}, element, element});
+        return;
+    }
+    // The start tag as libxml2 writes it for the element without its children: "<name attributes/>".
+    const XmlNodePtr bare(xmlDocCopyNode(const_cast<xmlNode*>(element), element->doc, 2));
+    if (!bare) noMemory();
+    std::string tag = saveToString(element->doc, bare.get(), 0);
+    QV_ASSERT(tag.size() >= 2 && tag.compare(tag.size() - 2, 2, "/>") == 0);
+    tag.replace(tag.size() - 2, 2, ">");
+    pieces.push_back({std::move(tag), nullptr, nullptr});
+    size_t runNodes = 0;
+    for (const xmlNode* child = element->children; child; child = child->next) {
+        const size_t nodes = nodesUpTo(child, kPieceNodes + 1);
+        if (nodes > kPieceNodes) {
+            planPieces(child, pieces);
+            runNodes = 0;
+            continue;
+        }
+        SavePiece& run = pieces.back();
+        if (run.first && run.last->next == child && runNodes + nodes <= kPieceNodes) {
+            run.last = child;
+            runNodes += nodes;
+        } else {
+            pieces.push_back({{}, child, child});
+            runNodes = nodes;
+        }
+    }
+    pieces.push_back({"</" + nodeName(element) + ">", nullptr, nullptr});
+}
+
+}  // namespace
+
+void appendSerializedElementInParallel(std::string& out, const xmlNode* element) {
+    QV_ASSERT(isElement(element));
+    std::vector<SavePiece> pieces;
+    planPieces(element, pieces);
+    if (pieces.size() == 1) return appendSerializedElement(out, element);
+    const ThreadLease leased = lease(RunControl{}, pieces.size());
+    [[maybe_unused]] const int threads = static_cast<int>(leased.count());  // unused where OpenMP is off
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+#pragma omp parallel for schedule(dynamic) num_threads(threads) if (threads > 1)
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(pieces.size()); ++i) {
+        SavePiece& piece = pieces[static_cast<size_t>(i)];
+        if (!piece.first || failed) continue;
+        try {
+            const AllocationWatch watch;
+            StringSink sink{&piece.text};
+            xmlSaveCtxtPtr save = allocated(xmlSaveToIO(appendToSink, nullptr, &sink, "UTF-8", 0));
+            for (const xmlNode* node = piece.first;; node = node->next) {
+                xmlSaveTree(save, const_cast<xmlNode*>(node));
+                if (node == piece.last) break;
+            }
+            const int written = xmlSaveClose(save);
+            if (sink.failed) throw std::bad_alloc();
+            if (written < 0 || watch.failed()) noMemory();
+        } catch (...) {
+#pragma omp critical(qvSerializeError)
+            if (!failed.exchange(true)) error = std::current_exception();
+        }
+    }
+    if (error) std::rethrow_exception(error);
+    size_t bytes = 0;
+    for (const SavePiece& piece : pieces) bytes += piece.text.size();
+    out.reserve(out.size() + bytes);
+    for (const SavePiece& piece : pieces) out += piece.text;
 }
 
 namespace {

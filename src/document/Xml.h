@@ -101,6 +101,9 @@ std::string serializeXml(const xmlDoc* doc, bool withDeclaration = true);
 std::string serializeElement(const xmlNode* element);
 // The same text appended to out.
 void appendSerializedElement(std::string& out, const xmlNode* element);
+// The same text appended to out, a large subtree written on the threads the budget lends, in pieces of
+// sibling nodes that are joined in order. Only while no thread changes the tree.
+void appendSerializedElementInParallel(std::string& out, const xmlNode* element);
 // No fewer bytes than serializeElement writes for the element; SIZE_MAX when the subtree holds a node
 // other than elements without namespaces, attributes and text.
 size_t serializedBytesAtMost(const xmlNode* element);

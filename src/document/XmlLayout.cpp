@@ -309,13 +309,13 @@ std::string serializeXml(const xmlDoc* doc, const XmlLayout& layout) {
     if (!layout.crlf && !layout.marked) {
         reserveLarge(out, expected);
         out += layout.prolog;
-        appendSerializedElement(out, root);
+        appendSerializedElementInParallel(out, root);
         out += layout.epilog;
         return out;
     }
     std::string body;
     reserveLarge(body, expected);
-    appendSerializedElement(body, root);
+    appendSerializedElementInParallel(body, root);
 
     reserveLarge(out, layout.prolog.size() + body.size() + body.size() / 16 + layout.epilog.size());
     out += layout.prolog;

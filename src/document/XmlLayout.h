@@ -38,7 +38,8 @@ XmlLayout readXmlLayout(std::string_view bytes, xmlDoc* doc);
 // The document in that layout: the prolog, the root as libxml2 writes it (UTF-8, nothing indented)
 // with the marks applied (an element marked empty with an end tag keeps that form while it is empty)
 // and, for a CR LF layout, CR LF in every line break of white space between markup, comments and
-// processing instructions (text content and CDATA keep the parser's LF), then the epilog.
+// processing instructions (text content and CDATA keep the parser's LF), then the epilog. A large tree is
+// written on several threads (appendSerializedElementInParallel), so no thread may change it meanwhile.
 std::string serializeXml(const xmlDoc* doc, const XmlLayout& layout);
 
 }  // namespace qv

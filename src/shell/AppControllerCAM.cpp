@@ -53,10 +53,8 @@ void AppController::connectCAM() {
         CAMSheet::replace(camSheet_, text, [this] { run([this] { cam_->cancelCAM(); }); }, window_);
     };
     view.hideSheet = [this] { CAMSheet::dismissHeld(camSheet_); };
-    view.deliver = [this](std::function<void()> completion) {
-        if (camSheet_) camSheet_->deliver(std::move(completion));
-        else completion();
-    };
+    view.deliver = [this](std::function<void()> completion) { CAMSheet::deliverThrough(camSheet_, std::move(completion)); };
+    view.whenPainted = [this](std::function<void()> then) { CAMSheet::afterPaintOf(camSheet_, std::move(then)); };
     view.showToolpath = [this](const std::vector<Move>& moves, bool switchOn) {
         if (!canvas_) return;
         if (switchOn) canvas_->state().setShowToolpath(true, session_.settings());

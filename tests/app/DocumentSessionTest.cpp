@@ -210,6 +210,43 @@ TEST(DocumentSession, PlainAndCompressedSnapshotsUndoAlike) {
     EXPECT_EQ(Snapshot::make(text, false).storedSize(), text.size());
 }
 
+// The shared document bytes are the document's after every edit, undo, redo, refused edit and save; an undo
+// step kept plain while its compression runs on a worker is swapped for the compressed one, and undoes alike.
+TEST(DocumentSession, SharedBytesFollowEveryChangeAndStepsCompressOnAWorker) {
+    SessionFixture f;
+    f.session.setSnapshotCompression(true);
+    f.openBlank();
+    const auto same = [&] { return *f.session.documentBytes() == f.session.project()->data(); };
+    ASSERT_TRUE(same());
+    const std::string before = f.session.project()->data();
+    std::vector<V> points;
+    for (int i = 0; i < 20000; ++i) points.emplace_back(i * 0.01, (i % 7) * 0.1);
+    ASSERT_TRUE(f.session.mutate("Linia", [&](Project& p) { p.addPolyline(points, false); }));
+    EXPECT_TRUE(same());
+    ASSERT_TRUE(f.session.mutate("Okrąg", [](Project& p) { p.addCircle(V(1, 1), 1); }));
+    EXPECT_TRUE(same());
+    EXPECT_FALSE(f.session.mutate("Odmowa", [](Project& p) {
+        p.addCircle(V(2, 2), 1);
+        throw CAMError("nie");
+    }));
+    EXPECT_TRUE(same());
+    const size_t plain = f.session.history().storedBytes();
+    f.session.waitForSnapshots();
+    EXPECT_EQ(f.session.history().compressing(), 0u);
+    EXPECT_LT(f.session.history().storedBytes(), plain);
+    f.session.undo();
+    EXPECT_TRUE(same());
+    EXPECT_EQ(f.session.project()->shapes().size(), 1u);
+    f.session.undo();
+    EXPECT_EQ(f.session.project()->data(), before);
+    EXPECT_TRUE(same());
+    f.session.redo();
+    EXPECT_TRUE(same());
+    f.platform.panels.saveAnswers = {f.folder / "zapis.cb"};
+    ASSERT_TRUE(f.session.saveProject(true));
+    EXPECT_TRUE(same());
+}
+
 TEST(DocumentSession, ChangesOfOneUserEventUndoTogether) {
     SessionFixture f;
     f.openBlank();

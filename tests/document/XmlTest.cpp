@@ -105,6 +105,35 @@ TEST(Xml, TextTheFileCannotHoldIsRefusedByEveryWriterWithNothingChanged) {
         }
 }
 
+// A large subtree written in pieces on several threads is the same text as libxml2 writes it whole: split
+// elements, runs of small siblings, escaped text and attributes, comments, CDATA, namespaced elements left
+// whole, empty elements and white space between markup.
+TEST(Xml, LargeSubtreeWrittenInPiecesIsTheSameText) {
+    std::string body;
+    for (int layer = 0; layer < 3; ++layer) {
+        body += "<layer name=\"L" + std::to_string(layer) + " &amp; &quot;ż&quot;\" color=\"1,2,3\">\n  <objects>";
+        for (int i = 0; i < 9000; ++i) {
+            body += "<pline id=\"" + std::to_string(i) + "\" t=\"a&lt;b\"><pts><p>" + std::to_string(i) +
+                    ",0.5,0</p><p>x&gt;y &amp; ó</p></pts></pline>";
+            if (i % 1000 == 0) body += "<!-- uwaga " + std::to_string(i) + " --><![CDATA[<surowe> & ]]>\r\n\t<empty/>";
+            if (i % 4000 == 0) body += "<n:e xmlns:n=\"urn:x\" n:a=\"1\"><n:c>t</n:c></n:e>";
+        }
+        body += "</objects>\n</layer>";
+    }
+    auto doc = parseXml("<CADFile Version=\"1\"><layers>" + body + "</layers><parts/></CADFile>");
+    const xmlNode* root = xmlDocGetRootElement(doc.get());
+    std::string whole = "prefix", pieces = "prefix";
+    appendSerializedElement(whole, root);
+    appendSerializedElementInParallel(pieces, root);
+    ASSERT_GT(whole.size(), 1'000'000u);
+    EXPECT_TRUE(pieces == whole);
+    // A small element is written whole.
+    auto small = parseXml("<a b=\"&amp;\"><c>d</c></a>");
+    std::string one;
+    appendSerializedElementInParallel(one, xmlDocGetRootElement(small.get()));
+    EXPECT_EQ(one, "<a b=\"&amp;\"><c>d</c></a>");
+}
+
 TEST(Xml, WhitespaceAndCommentsSurviveSerialisation) {
     const char* bytes = "<CADFile>\n\t<layers> <!-- keep --> </layers>\n</CADFile>";
     auto doc = parseXml(bytes);

@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "GuiTestRegistry.h"
+#include "SheetPaint.h"
 #include "TestSupport.h"
 #include "app/MachineProfileModel.h"
 #include "cam/CreateOperation.h"
@@ -84,9 +85,10 @@ struct Shell {
     QAction* menuItem(const char* menu, const char* title) {
         return controller.action(QString::fromUtf8(menu), QString::fromUtf8(title));
     }
-    // Lets the worker end and runs its completion on this thread.
+    // Lets the sheet paint (the run starts then), the worker end, and runs its completion on this thread.
     void finish() {
         gate.release();
+        QVERIFY(letSheetPaint(controller.camSheet()));
         controller.cam().waitForWorkers();
         platform.mainThread.drain();
     }
@@ -121,6 +123,7 @@ private slots:
                  QStringLiteral("Obliczanie: 1 operacja. Możesz anulować."));
         QCOMPARE(sheet->findChild<QProgressBar*>()->maximum(), 0);
         shoot(sheet, "cam48-sheet.png");
+        QVERIFY(letSheetPaint(sheet));  // the run starts on the worker once its sheet has painted
         QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("camCancel")), Qt::LeftButton);
         QVERIFY(!sheet->isVisible());
         QVERIFY(!shell.controller.camSheet());
@@ -130,6 +133,40 @@ private slots:
         QVERIFY(!shell.controller.ncPreview());
         QVERIFY(shell.platform.alerts.shown.empty());
         QVERIFY(!shell.session().camCancellation());
+    }
+
+    // "Anuluj" pressed on the sheet just as the run finishes, driven by events: the sheet has painted, the
+    // run has ended on the worker and its result waits on the window's queue when the button goes down. The
+    // result waits for the press; the click cancels, and no preview or program comes of it. Pressed and let
+    // go off the button (no cancel), the result that waited goes on and the preview opens.
+    void cancelPressedAsTheRunFinishesWins() {
+        for (const bool cancelled : {true, false}) {
+            Shell shell;
+            shell.platform.alerts.defaultAnswer = 0;
+            shell.selectOperation("Obrys");
+            shell.controller.cam().exportCAM();
+            CAMSheet* sheet = shell.controller.camSheet();
+            QVERIFY(sheet);
+            QVERIFY(letSheetPaint(sheet));
+            shell.controller.cam().waitForWorkers();
+            auto* cancel = sheet->findChild<QPushButton*>(QStringLiteral("camCancel"));
+            QTest::mousePress(cancel, Qt::LeftButton);
+            shell.platform.mainThread.drain();  // the result arrives while the button is down
+            QVERIFY(shell.controller.camSheet());
+            QVERIFY(!shell.controller.ncPreview());
+            QVERIFY(!shell.session().generated());
+            if (cancelled) {
+                shoot(sheet, "cam-cancel-pressed.png");
+                QTest::mouseRelease(cancel, Qt::LeftButton);
+            } else {
+                QTest::mouseRelease(cancel, Qt::LeftButton, {}, QPoint(-10, -10));
+            }
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(!shell.controller.camSheet());
+            QCOMPARE(shell.controller.ncPreview() != nullptr, !cancelled);
+            QCOMPARE(static_cast<bool>(shell.session().generated()), !cancelled);
+            QVERIFY(!shell.session().camCancellation());
+        }
     }
 
     // An edit while the worker is held closes the sheet at once, and the result never shows.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "SheetPaint.h"
 #include "TestSupport.h"
 #include "app/CAMRunner.h"
 #include "app/InterchangeCommands.h"
@@ -74,6 +75,7 @@ struct ProjectWindows {
     }
 
     void finishRun() {
+        QVERIFY(letSheetPaint(controller.camSheet()));
         controller.cam().waitForWorkers();
         platform.mainThread.drain();
     }

@@ -15,6 +15,7 @@
 #include <cassert>
 #include <chrono>
 
+#include "SheetPaint.h"
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
 #include "app/StockCommands.h"
@@ -61,6 +62,7 @@ struct StockShell {
     DocumentSession& session() { return controller.session(); }
     // Runs the CAM worker's completion, then the preview's simulation result.
     void finishRun() {
+        QVERIFY(letSheetPaint(controller.camSheet()));
         controller.cam().waitForWorkers();
         platform.mainThread.drain();
         finishPreview();

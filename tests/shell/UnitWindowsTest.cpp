@@ -14,6 +14,7 @@
 #include <chrono>
 #include <set>
 
+#include "SheetPaint.h"
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
 #include "app/gui/Machining3DWindow.h"
@@ -78,6 +79,7 @@ struct UnitShell {
         return controller.stockPreview();
     }
     void finish() {
+        QVERIFY(letSheetPaint(controller.camSheet()));
         controller.cam().waitForWorkers();
         platform.mainThread.drain();
         if (platform.mainThread.waitForQueued(1, workDeadline)) platform.mainThread.drain();

@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "SheetPaint.h"
 #include "GuiTestRegistry.h"
 #include "ProjectWindows.h"
 #include "app/CAMRunner.h"
@@ -128,6 +129,7 @@ private slots:
             WarningLog log;
             WarningLog::lines().clear();
             QTest::keyClick(editor, Qt::Key_E, Qt::ControlModifier);
+            QVERIFY(letSheetPaint(shell.controller.camSheet()));
             shell.controller.cam().waitForWorkers();
             shell.platform.mainThread.drain();
             QApplication::processEvents();

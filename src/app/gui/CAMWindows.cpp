@@ -70,6 +70,16 @@ void CAMSheet::whenPainted(std::function<void()> then) {
     afterPaint_.push_back(std::move(then));
 }
 
+void CAMSheet::deliverThrough(CAMSheet* sheet, std::function<void()> outcome) {
+    if (sheet) sheet->deliver(std::move(outcome));
+    else outcome();
+}
+
+void CAMSheet::afterPaintOf(CAMSheet* sheet, std::function<void()> then) {
+    if (sheet) sheet->whenPainted(std::move(then));
+    else then();
+}
+
 void CAMSheet::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
     if (std::exchange(painted_, true) || afterPaint_.empty()) return;
@@ -94,14 +104,8 @@ EditCheck::View checkSheet(EditCheck& check, QWidget* parent) {
         CAMSheet::replace(*sheet, text, [&check] { check.cancel(); }, over);
     };
     view.hideSheet = [sheet] { CAMSheet::dismissHeld(*sheet); };
-    view.deliver = [sheet](std::function<void()> outcome) {
-        if (*sheet) (*sheet)->deliver(std::move(outcome));
-        else outcome();
-    };
-    view.whenPainted = [sheet](std::function<void()> then) {
-        if (*sheet) (*sheet)->whenPainted(std::move(then));
-        else then();
-    };
+    view.deliver = [sheet](std::function<void()> outcome) { CAMSheet::deliverThrough(*sheet, std::move(outcome)); };
+    view.whenPainted = [sheet](std::function<void()> then) { CAMSheet::afterPaintOf(*sheet, std::move(then)); };
     return view;
 }
 

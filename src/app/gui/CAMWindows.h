@@ -37,6 +37,10 @@ public:
     // not shown. Dismissing the sheet before it painted runs what waits too (it finds itself cancelled).
     void whenPainted(std::function<void()> then);
     bool painted() const { return painted_; }
+    // The outcome through the sheet (deliver), or at once without one.
+    static void deliverThrough(CAMSheet* sheet, std::function<void()> outcome);
+    // `then` once the sheet has painted (whenPainted), or at once without one.
+    static void afterPaintOf(CAMSheet* sheet, std::function<void()> then);
     // A new sheet shown in `held`'s place, the one it held dismissed first.
     static void replace(QPointer<CAMSheet>& held, const std::string& text, std::function<void()> cancel,
                         QWidget* parent);

@@ -281,6 +281,8 @@ Machining3DWindow::Machining3DWindow(DocumentSession& session, WorkerPool& pool,
     controller_.changed = [this] { mirror(); };
     controller_.display = [this](std::shared_ptr<const MeshBuffer> mesh, bool frame) { showMesh(std::move(mesh), frame); };
     controller_.close = [this] { close(); };
+    controller_.whenPainted = [this](std::function<void()> then) { CAMSheet::afterPaintOf(sheet_, std::move(then)); };
+    controller_.deliver = [this](std::function<void()> result) { CAMSheet::deliverThrough(sheet_, std::move(result)); };
     mirror();
 }
 
@@ -288,6 +290,8 @@ Machining3DWindow::~Machining3DWindow() {
     controller_.changed = nullptr;
     controller_.display = nullptr;
     controller_.close = nullptr;
+    controller_.whenPainted = nullptr;
+    controller_.deliver = nullptr;
     if (sheet_) sheet_->dismiss();
 }
 

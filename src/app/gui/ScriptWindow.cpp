@@ -129,6 +129,7 @@ ScriptWindow::ScriptWindow(DocumentSession& session, WorkerPool& pool, ScriptRun
     controller_.commitEditor = [this] { controller_.editor = editor_->toPlainText().toStdString(); };
     controller_.editorReplaced = [this] { editor_->setPlainText(QString::fromStdString(controller_.editor)); };
     controller_.changed = [this] { mirror(); };
+    controller_.deliver = [this](std::function<void()> result) { CAMSheet::deliverThrough(sheet_, std::move(result)); };
     mirror();
 }
 
@@ -136,6 +137,7 @@ ScriptWindow::~ScriptWindow() {
     controller_.commitEditor = nullptr;
     controller_.editorReplaced = nullptr;
     controller_.changed = nullptr;
+    controller_.deliver = nullptr;
     if (sheet_) sheet_->dismiss();
 }
 

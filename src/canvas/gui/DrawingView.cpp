@@ -178,7 +178,7 @@ const char* const DrawingView::helpText =
     "Gładzik: 2 palce, szczypanie, Shift+2 palce";
 
 DrawingView::DrawingView(DocumentSession& session, ReliefCache& reliefs, QWidget* parent)
-    : QWidget(parent), session_(session), reliefs_(reliefs) {
+    : QWidget(parent), session_(session), reliefs_(reliefs), preparation_(session.services().mainThread) {
     setObjectName(QStringLiteral("cadCanvas"));
     setAccessibleName(uiText("Rysunek CAD"));
     setFocusPolicy(Qt::StrongFocus);
@@ -248,8 +248,27 @@ void DrawingView::paintEvent(QPaintEvent*) {
     paint(painter);
 }
 
-void DrawingView::paint(QPainter& painter) {
+void DrawingView::prepareRevision() {
     const Project* project = this->project();
+    const std::optional<std::uint64_t> revision = this->revision();
+    if (!project || !revision || state_.samplesReady(project, revision) ||
+        state_.sampledPoints() < CanvasState::preparedFrom || preparation_.asked(project, *revision))
+        return;
+    state_.awaitPrepared(project, *revision);
+    QPointer<DrawingView> self(this);
+    preparation_.prepare(project, *revision, session_.documentBytes(), state_.selected,
+                         [self, project](std::uint64_t revision, std::shared_ptr<const LoadedCanvasData> data) {
+                             if (!self || self->project() != project) return;
+                             self->state_.adoptPrepared(project, revision, std::move(data));
+                             self->update();
+                         });
+}
+
+void DrawingView::paint(QPainter& painter) {
+    prepareRevision();
+    const Project* project = this->project();
+    // The outlines this paint draws are at hand before the kept layers are judged by them.
+    if (project) state_.drawnSamples(project, revision());
     // The models whose grids are ready; the missing ones go to the cache's background build, and the
     // end of a build repaints.
     QPointer<DrawingView> self(this);
@@ -339,7 +358,8 @@ bool DrawingView::layersShowSameDrawing(const Project* project, double pixelRati
            layerKey_.width == width() && layerKey_.height == height() && layerKey_.pixelRatio == pixelRatio &&
            layerKey_.showToolpath == state_.showToolpath() && layerKey_.showHidden == state_.showHidden &&
            layerKey_.gridSnap == state_.gridSnap && layerKey_.gridStep == state_.gridStep &&
-           layerKey_.selected == state_.selected && layerKey_.toolpath == state_.toolpath &&
+           layerKey_.selected == state_.selected && layerKey_.samples == state_.keptSamples() &&
+           layerKey_.toolpath == state_.toolpath.version() &&
            layerKey_.editedDimension == editedDimension() && layerKey_.draggedDimension == draggedDimension() &&
            layerKey_.displayUnit == static_cast<int>(DisplayUnit::current().value) &&
            layerKey_.modelBuilds == models_.finished() && layerKey_.models == shownModelGrids();
@@ -364,7 +384,8 @@ bool DrawingView::layersCurrent(const Project* project, double pixelRatio) {
     layerKey_.gridSnap = state_.gridSnap;
     layerKey_.gridStep = state_.gridStep;
     layerKey_.selected = state_.selected;
-    layerKey_.toolpath = state_.toolpath;
+    layerKey_.samples = state_.keptSamples();
+    layerKey_.toolpath = state_.toolpath.version();
     layerKey_.editedDimension = editedDimension();
     layerKey_.draggedDimension = draggedDimension();
     layerKey_.displayUnit = static_cast<int>(DisplayUnit::current().value);
@@ -453,7 +474,10 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
     if (!project) return;
     const ViewportCamera::Projection camera = state_.camera.projection();
     const std::optional<std::uint64_t> revision = this->revision();
-    const CanvasSamples& samples = state_.samples(project, revision);
+    const CanvasSamples& samples = state_.drawnSamples(project, revision);
+    // The previous revision's outlines, while this one's are prepared, list their own shapes: the project's
+    // are found by id.
+    const bool current = state_.drawnCurrent(project, revision);
     const std::vector<Shape>& shapes = project->shapes();
     const QColor orange = qColor(SystemColors::orange);
     LineBatch batch(painter, lineBuffer_);
@@ -473,7 +497,7 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
         markers.clear();
     };
     // Ids, colours, hidden flags, matrices and kinds come from the per-revision cache, not the XML.
-    const size_t count = std::min(shapes.size(), samples.shapeCount());
+    const size_t count = current ? std::min(shapes.size(), samples.shapeCount()) : samples.shapeCount();
     // The markers of a large selection read every selected contour: their handles are built together.
     state_.prepareHandles(project, revision, state_.selected);
     // Whether shape k is selected, looked up once per shape: the next shape's answer is kept for its turn.
@@ -489,8 +513,9 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
         std::optional<Shape> preview;
         if (state_.dragHandle && state_.dragHandle->shapeID == id && state_.dragPreview)
             preview = state_.dragPreview->shape();
-        const Shape& shape = shapes[i];
-        const Shape& drawn = preview ? *preview : shape;
+        const Shape* shape = current ? &shapes[i] : project->shape(id);
+        if (!shape) continue;  // removed since
+        const Shape& drawn = preview ? *preview : *shape;
         const QColor colour = selected ? orange : withAlpha(samples.color(i), hidden ? 0.28 : 0.85);
         const std::optional<Matrix> m = preview ? matrix(drawn.node()) : samples.matrix(i);
         const CanvasSamples::Kind kind = !preview ? samples.kind(i)
@@ -600,7 +625,7 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
 }
 
 void DrawingView::drawToolpath(QPainter& painter) {
-    const std::vector<Move>& moves = state_.toolpath;
+    const std::vector<Move>& moves = state_.toolpath.moves();
     if (moves.size() < 2 || !state_.showToolpath()) return;
     const ViewportCamera::Projection camera = state_.camera.projection();
     std::vector<QPointF>& points = pointBuffer_;
@@ -609,8 +634,25 @@ void DrawingView::drawToolpath(QPainter& painter) {
     for (const bool rapid : {false, true}) {
         std::vector<QLineF>& segments = lineBuffer_;
         segments.clear();
-        for (size_t k = 1; k < moves.size(); ++k)
-            if (moves[k].rapid == rapid) segments.emplace_back(points[k - 1], points[k]);
+        // A run of moves of one kind is drawn as the outlines are: a move ending closer than half a pixel to
+        // where the drawn run stands goes on with the next move of the run (never the run's last), so a
+        // toolpath of a million moves draws about as many segments as the view has pixels along it.
+        std::optional<QPointF> at;  // where the drawn run of this kind stands
+        for (size_t k = 1; k < moves.size(); ++k) {
+            if (moves[k].rapid != rapid) {
+                at.reset();
+                continue;
+            }
+            const QPointF from = at ? *at : points[k - 1];
+            const QPointF& to = points[k];
+            const bool runGoesOn = k + 1 < moves.size() && moves[k + 1].rapid == rapid;
+            if (runGoesOn && std::abs(to.x() - from.x()) < 0.5 && std::abs(to.y() - from.y()) < 0.5) {
+                at = from;
+                continue;
+            }
+            segments.emplace_back(from, to);
+            at = to;
+        }
         if (segments.empty()) continue;
         QPen pen = linePen(rapid ? withAlpha(SystemColors::yellow, 0.5) : qColor(SystemColors::green), 1.3);
         pen.setCapStyle(Qt::FlatCap);

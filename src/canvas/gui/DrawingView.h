@@ -20,6 +20,7 @@
 
 #include "canvas/CanvasInput.h"
 #include "canvas/CanvasModels.h"
+#include "canvas/CanvasPreparation.h"
 #include "canvas/CanvasState.h"
 #include "canvas/NavigationControls.h"
 #include "canvas/gui/InPlaceField.h"
@@ -71,8 +72,13 @@ public:
     void closeDimensionEditor(bool focus = true) { inPlaceField_.close(focus); }
 
     // Paints the whole canvas in paint order; the painter covers the view's bounds. The layers under the
-    // drafting overlay are kept as an image and reused while nothing they show has changed.
+    // drafting overlay are kept as an image and reused while nothing they show has changed. A paint only
+    // draws: a large drawing's outlines of a new revision are prepared on a worker (CanvasPreparation), and
+    // until they are, the paint shows the previous revision's.
     void paint(QPainter& painter);
+    // Tests and measurements: waits until the preparation of the drawing has nothing left to run (its
+    // result is then posted to the window's thread).
+    void waitForPreparation() { preparation_.waitIdle(); }
     // Drops the kept image of the layers under the drafting overlay: the next paint draws them afresh.
     void invalidateLayers() { layersValid_ = false; }
 
@@ -160,6 +166,8 @@ private:
         if (!state_.dimDrag) return std::nullopt;
         return std::pair{state_.dimDrag->id, state_.dimDrag->key};
     }
+    // Asks the worker for this revision's outlines when the drawing is large and they are not at hand.
+    void prepareRevision();
     void drawGridAndAxes(QPainter& painter);
     // The 3D models whose grids are ready (gathered at the start of the paint), under the objects.
     void drawModels3D(QPainter& painter);
@@ -182,6 +190,7 @@ private:
     DocumentSession& session_;
     ReliefCache& reliefs_;
     CanvasState state_;
+    CanvasPreparation preparation_;
     // The models of the paint under way and the pictures drawn for them.
     CanvasModels models_;
     std::vector<CanvasModels::Shown> shownModels_;
@@ -204,7 +213,9 @@ private:
         int width = 0, height = 0;
         double pixelRatio = 0;
         std::set<std::string, std::less<>> selected;
-        std::vector<Move> toolpath;
+        // The outlines drawn (identity): the previous revision's while this one's are prepared.
+        const CanvasSamples* samples = nullptr;
+        std::uint64_t toolpath = 0;  // CanvasToolpath::version
         bool showToolpath = false, showHidden = false, gridSnap = false;
         double gridStep = 0;
         // The dimensions the overlay draws instead of the layers (shape id and key), and the unit of labels.

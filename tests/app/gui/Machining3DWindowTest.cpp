@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "GuiTestRegistry.h"
+#include "SheetPaint.h"
 #include "app/Machining3DTestSupport.h"
 #include "app/SessionTestSupport.h"
 #include "app/gui/CAMWindows.h"
@@ -60,7 +61,11 @@ struct WindowFixture : SessionFixture {
         window->controller().reloadModels();
         window->show();
     }
-    void settle() { QVERIFY(settleWorkers(pool, platform.mainThread, &reliefs)); }
+    // Lets a run's sheet paint (the run starts then), the workers end and their results arrive.
+    void settle() {
+        if (window) QVERIFY(letSheetPaint(window->sheet()));
+        QVERIFY(settleWorkers(pool, platform.mainThread, &reliefs));
+    }
 };
 
 // A dome 60 mm across, 10 mm high, its top at Z 0.
@@ -154,7 +159,8 @@ private slots:
             f.settle();
             QCoreApplication::processEvents();
             QVERIFY(!w.controller().programs().empty());
-            QVERIFY(scroll->verticalScrollBar()->isVisible());
+            // The report's new height reaches the scroll area through the layouts' posted requests.
+            QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
             for (const int at : {scroll->verticalScrollBar()->minimum(), scroll->verticalScrollBar()->maximum()}) {
                 scroll->verticalScrollBar()->setValue(at);
                 QCoreApplication::processEvents();
@@ -424,6 +430,41 @@ private slots:
         w.controller().reloadModels();
         QTest::mouseClick(w.button("Zapisz G-kod…"), Qt::LeftButton);
         QCOMPARE(w.info()->text(), QStringLiteral("\u26A0\uFE0E Najpierw wygeneruj ścieżki."));
+    }
+
+    // "Anuluj" pressed on the sheet just as the run finishes, driven by events: the sheet has painted, the
+    // run has ended on the worker and its result waits on the window's queue when the button goes down. The
+    // click cancels: "Przerwano." and no programs. Pressed and let go off the button, the result goes on.
+    void cancelPressedAsTheRunFinishesWins() {
+        for (const bool cancelled : {true, false}) {
+            WindowFixture f;
+            f.addGrid("Schodki", 40, 20, steps);
+            f.open();
+            Machining3DWindow& w = *f.window;
+            f.settle();
+            w.checkBox("finish")->setChecked(false);
+            QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
+            CAMSheet* sheet = w.sheet();
+            QVERIFY(sheet);
+            QVERIFY(letSheetPaint(sheet));
+            f.pool.waitIdle();
+            auto* cancel = sheet->findChild<QPushButton*>(QStringLiteral("camCancel"));
+            QTest::mousePress(cancel, Qt::LeftButton);
+            f.platform.mainThread.drain();  // the result arrives while the button is down
+            QVERIFY(w.sheet());
+            QVERIFY(w.controller().programs().empty());
+            if (cancelled) {
+                save(sheet->grab().toImage(), QStringLiteral("machining3d-cancel-pressed.png"));
+                QTest::mouseRelease(cancel, Qt::LeftButton);
+            } else {
+                QTest::mouseRelease(cancel, Qt::LeftButton, {}, QPoint(-10, -10));
+            }
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(!w.sheet());
+            QCOMPARE(w.controller().programs().size(), cancelled ? size_t{0} : size_t{1});
+            if (cancelled) QCOMPARE(w.info()->text(), QStringLiteral("\u26A0\uFE0E Przerwano."));
+            else QVERIFY2(w.info()->text().startsWith(QStringLiteral("Frez płaski D6 T2:")), qPrintable(w.info()->text()));
+        }
     }
 };
 

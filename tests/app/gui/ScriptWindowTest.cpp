@@ -163,6 +163,40 @@ private slots:
         QCOMPARE(f.console(), QStringLiteral("✗ Przerwano.\nRysunek bez zmian."));
     }
 
+    // "Anuluj" pressed on the sheet just as the run finishes, driven by events: the run has ended on the
+    // worker and its result waits on the window's queue when the button goes down. The click cancels: the
+    // drawing stays as it was. Pressed and let go off the button, the result that waited is applied.
+    void cancelPressedAsTheRunFinishesWins() {
+        for (const bool cancelled : {true, false}) {
+            ScriptWindowFixture f;
+            ScriptWindow& w = *f.window;
+            const std::string before = f.session.project()->data();
+            w.editor()->setPlainText(QStringLiteral("rect(0, 0, 5, 5);"));
+            QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
+            QCOMPARE(f.platform.timers.running().size(), size_t(1));
+            f.platform.timers.fire(f.platform.timers.running().begin()->first);
+            CAMSheet* sheet = w.sheet();
+            QVERIFY(sheet);
+            f.pool.waitIdle();
+            auto* cancel = sheet->findChild<QPushButton*>(QStringLiteral("camCancel"));
+            QTest::mousePress(cancel, Qt::LeftButton);
+            f.platform.mainThread.drain();  // the result arrives while the button is down
+            QVERIFY(w.sheet());
+            QVERIFY(f.session.project()->data() == before);
+            if (cancelled) QTest::mouseRelease(cancel, Qt::LeftButton);
+            else QTest::mouseRelease(cancel, Qt::LeftButton, {}, QPoint(-10, -10));
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(!w.sheet());
+            if (cancelled) {
+                QCOMPARE(f.console(), QStringLiteral("✗ Przerwano.\nRysunek bez zmian."));
+                QVERIFY(f.session.project()->data() == before);
+            } else {
+                QVERIFY2(f.console().startsWith(QStringLiteral("✓ ")), qPrintable(f.console()));
+                QCOMPARE(f.session.project()->shapes().size(), size_t{1});
+            }
+        }
+    }
+
     void examplesDetachAndClosingStopsTheWatch() {
         ScriptWindowFixture f;
         ScriptWindow& w = *f.window;

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -378,6 +379,49 @@ private slots:
         QApplication::sendEvent(&canvas.view, &release);
         QVERIFY(!canvas.view.inGesture());
         QCOMPARE(canvas.image(), fresh());
+    }
+
+    // A large drawing's next revision is prepared on the canvas's worker: the paint right after an edit shows
+    // the picture before it (the window's thread samples nothing), and once the worker's result has come
+    // back through the window's queue the new revision is drawn.
+    void largeDrawingsNextRevisionIsPreparedOnAWorker() {
+        // A red rectangle (50, 50) … (90, 70) of 60,000 points: view x 160 … 240, y 160 … 200.
+        std::string points;
+        const int side = 15000;
+        const auto add = [&](double x, double y) {
+            points += "<p>" + std::to_string(x) + "," + std::to_string(y) + ",0</p>";
+        };
+        for (int i = 0; i < side; ++i) add(50 + 40.0 * i / side, 50);
+        for (int i = 0; i < side; ++i) add(90, 50 + 20.0 * i / side);
+        for (int i = 0; i < side; ++i) add(90 - 40.0 * i / side, 70);
+        for (int i = 0; i < side; ++i) add(50, 70 - 20.0 * i / side);
+        Canvas canvas(drawing("<pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/><pts>" + points + "</pts></pline>"));
+        const auto red = [](const QImage& image, int x, int viewY) {
+            int best = 0;
+            for (int dy = -1; dy <= 1; ++dy) best = std::max(best, qRed(at(image, x, viewY + dy)));
+            return best;
+        };
+        // Drawn at a point: a channel well above the background's and the grid's.
+        const auto lit = [](const QImage& image, int x, int viewY) {
+            int best = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                const QRgb c = at(image, x, viewY + dy);
+                best = std::max({best, qRed(c), qGreen(c), qBlue(c)});
+            }
+            return best;
+        };
+        QVERIFY(red(canvas.image(), 205, 160) > 120);
+        QVERIFY(canvas.state().sampledPoints() >= CanvasState::preparedFrom);
+        // A square (10, 10) … (20, 20): its lower edge at view (90, 80).
+        QVERIFY(canvas.session.mutate("Kwadrat", [](Project& p) { p.addRect(V(10, 10), 10, 10); }));
+        const QImage before = canvas.image();
+        QVERIFY(red(before, 205, 160) > 120);
+        QVERIFY2(lit(before, 90, 80) < 90, qPrintable(QString::number(lit(before, 90, 80))));
+        canvas.view.waitForPreparation();
+        QVERIFY(canvas.platform.mainThread.drain() > 0);
+        const QImage after = canvas.image();
+        QVERIFY(red(after, 205, 160) > 120);
+        QVERIFY2(lit(after, 90, 80) > 120, qPrintable(QString::number(lit(after, 90, 80))));
     }
 
     void sessionChangesReachTheCanvas() {
