@@ -441,7 +441,8 @@ Relief Relief::fromMesh(std::span<const Tri3> mesh, std::optional<double> reques
     }
     bool solid = false;
     for (std::size_t i = 0; i < tops.front.size() && !solid; ++i) solid = solidColumn(tops, i);
-    if (solid && !seamsOfMesh().closed())
+    // The edges' fingerprints spare a closed solid the table of its edges.
+    if (solid && (seams ? !seams->closed() : !MeshSeams::closedMesh(mesh) && !seamsOfMesh().closed()))
         if (std::optional<std::size_t> loop = loopIntoSolid(tops, relief, *seams)) throw CAMError(holeMessage(*loop, *seams, name));
     const auto lowestZ = static_cast<float>(box.min.z);
     relief.z = std::move(tops.front);

@@ -17,6 +17,7 @@
 #include "threed/DamagedSolids.h"
 #include "threed/DropCutter.h"
 #include "threed/MeshPlacement.h"
+#include "threed/MeshSeams.h"
 #include "threed/STLFile.h"
 #include "threed/ThreeDTestSupport.h"
 
@@ -207,6 +208,7 @@ TEST(ReliefFromMesh, AHoleTheCutterWouldGoDownThroughIsRefused) {
     for (const Case& c : cases)
         for (const double cell : {1.0, 0.1}) {
             SCOPED_TRACE(std::string(c.what) + " " + std::to_string(cell));
+            EXPECT_EQ(MeshSeams::closedMesh(c.mesh), MeshSeams::of(c.mesh).closed());  // the fingerprints agree
             EXPECT_EQ(thrownMessage([&] { Relief::fromMesh(c.mesh, cell); }), c.refusal);
             if (c.refusal.empty()) {
                 EXPECT_EQ(Relief::fromMesh(c.mesh, cell).z, Relief::fromMesh(c.seenAs, cell).z);
@@ -295,6 +297,7 @@ TEST(ReliefFromMesh, AHoleThroughTopAndBottomIsNeverCut) {
     for (const Case& c : cases)
         for (const double cell : {1.0, 0.1}) {
             SCOPED_TRACE(std::string(c.what) + " " + std::to_string(cell));
+            EXPECT_EQ(MeshSeams::closedMesh(c.mesh), MeshSeams::of(c.mesh).closed());  // the fingerprints agree
             EXPECT_EQ(thrownMessage([&] { Relief::fromMesh(c.mesh, cell); }), c.refusal);
             if (c.refusal.empty() && !c.seenAs.empty()) {
                 EXPECT_EQ(Relief::fromMesh(c.mesh, cell).z, Relief::fromMesh(c.seenAs, cell).z);
