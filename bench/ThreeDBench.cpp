@@ -36,17 +36,6 @@ const std::string& largeSTL() {
     return bytes;
 }
 
-void BM_STLParsePlaceRasterise(benchmark::State& state) {
-    const std::string& bytes = largeSTL();
-    for (auto _ : state) {
-        auto mesh = qv::STLFile::parse(bytes);
-        const auto relief = qv::Relief::fromMesh(qv::MeshPlacement().apply(std::move(mesh)), std::nullopt);
-        benchmark::DoNotOptimize(relief.z.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
-}
-BENCHMARK(BM_STLParsePlaceRasterise)->Unit(benchmark::kMillisecond);
-
 // 799,232 triangles: a wave over 447 × 447 cells of 1 mm closed by walls and a bottom into a solid, so
 // the grid sees the bottom's back under the top everywhere and looks for holes through the solid.
 const std::string& largeSolidSTL() {
@@ -59,8 +48,8 @@ const std::string& largeSolidSTL() {
     return bytes;
 }
 
-void BM_STLSolidParsePlaceRasterise(benchmark::State& state) {
-    const std::string& bytes = largeSolidSTL();
+void BM_STLParsePlaceRasterise(benchmark::State& state, const std::string& (*stl)()) {
+    const std::string& bytes = stl();
     for (auto _ : state) {
         auto mesh = qv::STLFile::parse(bytes);
         const auto relief = qv::Relief::fromMesh(qv::MeshPlacement().apply(std::move(mesh)), std::nullopt);
@@ -68,7 +57,8 @@ void BM_STLSolidParsePlaceRasterise(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_STLSolidParsePlaceRasterise)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_STLParsePlaceRasterise, surface, &largeSTL)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_STLParsePlaceRasterise, solid, &largeSolidSTL)->Unit(benchmark::kMillisecond);
 
 void BM_Models3DOfLargeModel(benchmark::State& state) {
     qv::Project project = qv::Project::blank();
