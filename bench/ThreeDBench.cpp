@@ -1,5 +1,6 @@
-// Speed of 3D models: a 40 MB binary STL parsed, placed and rasterised; the model list of a project holding
-// it; a 6000 × 4000 JPEG decoded and turned into a relief.
+// Speed of 3D models: a 40 MB binary STL (a surface, and one of a closed solid) parsed, placed and
+// rasterised; the model list of a project holding the surface; a 6000 × 4000 JPEG decoded and turned into
+// a relief.
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
@@ -35,8 +36,20 @@ const std::string& largeSTL() {
     return bytes;
 }
 
-void BM_STLParsePlaceRasterise(benchmark::State& state) {
-    const std::string& bytes = largeSTL();
+// 799,232 triangles: a wave over 447 × 447 cells of 1 mm closed by walls and a bottom into a solid, so
+// the grid sees the bottom's back under the top everywhere and looks for holes through the solid.
+const std::string& largeSolidSTL() {
+    static const std::string bytes = [] {
+        qv::Relief wave{0, 0, 1, 447, 447, {}};
+        for (int r = 0; r < wave.ny; ++r)
+            for (int c = 0; c < wave.nx; ++c) wave.z.push_back(static_cast<float>(5 * std::sin(c * 0.05) * std::cos(r * 0.07)));
+        return qv::STLFile::binary(wave.triangles(-10));
+    }();
+    return bytes;
+}
+
+void BM_STLParsePlaceRasterise(benchmark::State& state, const std::string& (*stl)()) {
+    const std::string& bytes = stl();
     for (auto _ : state) {
         auto mesh = qv::STLFile::parse(bytes);
         const auto relief = qv::Relief::fromMesh(qv::MeshPlacement().apply(std::move(mesh)), std::nullopt);
@@ -44,7 +57,8 @@ void BM_STLParsePlaceRasterise(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_STLParsePlaceRasterise)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_STLParsePlaceRasterise, surface, &largeSTL)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_STLParsePlaceRasterise, solid, &largeSolidSTL)->Unit(benchmark::kMillisecond);
 
 void BM_Models3DOfLargeModel(benchmark::State& state) {
     qv::Project project = qv::Project::blank();

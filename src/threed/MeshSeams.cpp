@@ -50,12 +50,35 @@ bool withoutArea(const Tri3& t) {
     return !(len3(cross3(ab, t.c - t.a)) > 1e-9 * longest);
 }
 
+// A 64-bit mixing step (splitmix64's finaliser): every input bit changes about half the output bits.
+std::uint64_t mixed(std::uint64_t h) {
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    return h ^ (h >> 31);
+}
+
+std::uint64_t fingerprint(const V& v) {
+    return mixed(mixed(mixed(bitsOf(v.x)) ^ bitsOf(v.y)) ^ bitsOf(v.z));
+}
+
 std::uint32_t root(std::vector<std::uint32_t>& parent, std::uint32_t v) {
     while (parent[v] != v) v = parent[v] = parent[parent[v]];
     return v;
 }
 
 }  // namespace
+
+bool MeshSeams::closedMesh(std::span<const Tri3> mesh) {
+    std::uint64_t sum = 0;
+    for (const Tri3& t : mesh) {
+        const std::uint64_t corners[3] = {fingerprint(t.a), fingerprint(t.b), fingerprint(t.c)};
+        for (int i = 0; i < 3; ++i) {
+            const std::uint64_t p = corners[i], q = corners[(i + 1) % 3];
+            if (p != q) sum ^= mixed(std::min(p, q) ^ mixed(std::max(p, q) + 0x9E3779B97F4A7C15ull));
+        }
+    }
+    return sum == 0;
+}
 
 MeshSeams MeshSeams::of(std::span<const Tri3> mesh) {
     QV_ASSERT(mesh.size() < std::numeric_limits<std::uint32_t>::max());

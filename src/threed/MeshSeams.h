@@ -32,6 +32,11 @@ struct MeshSeams {
 
     // Triangles with a coordinate that is not finite are not expected (the readers leave them out).
     static MeshSeams of(std::span<const Tri3> mesh);
+
+    // Whether of(mesh) would be closed, in one pass without a table: the 64-bit fingerprints of an edge's
+    // uses cancel in pairs, so a mesh with open edges passes only when the fingerprints of those happen
+    // to cancel (about one chance in 2^64).
+    static bool closedMesh(std::span<const Tri3> mesh);
 };
 
 }  // namespace qv

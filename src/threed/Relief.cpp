@@ -253,22 +253,28 @@ double squaredDistanceXY(double x, double y, const V& p, const V& q) {
     return ex * ex + ey * ey;
 }
 
-// The refusal of a mesh through whose hole the cell `first` sees the inside. The hole is the loop of open
-// edges nearest that cell's centre; it is named by a triangle beside it (the first in the mesh of those
-// without area that leave it open, the likely cause, else the first) and the middle of its corners, so no
-// grid size changes the refusal.
-std::string holeMessage(const Relief& grid, std::size_t first, const MeshSeams& seams, const Relief::TriangleName& name) {
+// The open edge of `seams` nearest in XY to the centre of the cell `first`.
+std::size_t edgeNearest(const Relief& grid, std::size_t first, const MeshSeams& seams) {
     const auto columns = static_cast<std::size_t>(grid.nx);
     const double x = grid.minX + (static_cast<double>(first % columns) + 0.5) * grid.cell;
     const double y = grid.minY + (static_cast<double>(first / columns) + 0.5) * grid.cell;
-    const MeshSeams::OpenEdge* named = &*std::min_element(
-        seams.open.begin(), seams.open.end(), [&](const MeshSeams::OpenEdge& p, const MeshSeams::OpenEdge& q) {
-            return squaredDistanceXY(x, y, p.a, p.b) < squaredDistanceXY(x, y, q.a, q.b);
-        });
+    return static_cast<std::size_t>(std::min_element(seams.open.begin(), seams.open.end(),
+                                                     [&](const MeshSeams::OpenEdge& p, const MeshSeams::OpenEdge& q) {
+                                                         return squaredDistanceXY(x, y, p.a, p.b) < squaredDistanceXY(x, y, q.a, q.b);
+                                                     }) -
+                                    seams.open.begin());
+}
+
+// The refusal of a mesh through whose hole `loop` (a loop of seams.open) the cutter coming down would go
+// inside the solid. The hole is named by a triangle beside it (the first in the mesh of those without
+// area that leave it open, the likely cause, else the first) and the middle of its corners, so no grid
+// size changes the refusal.
+std::string holeMessage(std::size_t loop, const MeshSeams& seams, const Relief::TriangleName& name) {
+    const MeshSeams::OpenEdge* named = nullptr;
     std::vector<std::tuple<double, double, double>> corners;
     for (const MeshSeams::OpenEdge& edge : seams.open) {
-        if (edge.loop != named->loop) continue;
-        if (std::pair(!edge.zeroArea, edge.triangle) < std::pair(!named->zeroArea, named->triangle)) named = &edge;
+        if (edge.loop != loop) continue;
+        if (!named || std::pair(!edge.zeroArea, edge.triangle) < std::pair(!named->zeroArea, named->triangle)) named = &edge;
         for (const V* corner : {&edge.a, &edge.b}) corners.emplace_back(corner->x, corner->y, corner->z);
     }
     std::sort(corners.begin(), corners.end());
@@ -287,6 +293,104 @@ std::string holeMessage(const Relief& grid, std::size_t first, const MeshSeams& 
     return "Model ma dziurę przy trójkącie " + place + " (wokół X " + drawingNumber(middleX) + ", Y " + drawingNumber(middleY) +
            "): frez schodzący z góry wszedłby przez nią do wnętrza bryły (widać tam spód trójkąta) — napraw model albo "
            "wyeksportuj go ponownie.";
+}
+
+// Under the cell the top seen is a face's front with the back of a face more than a micrometre under it:
+// the inside of a solid lies between them.
+bool solidColumn(const Tops& tops, std::size_t i) {
+    return std::isfinite(tops.front[i]) && std::isfinite(tops.back[i]) && tops.back[i] < tops.front[i] - 0.001f;
+}
+
+// The first loop of seams.open through which the cutter coming down would go into a solid where nothing of
+// it is seen from above, neither a face nor its back: a hole through the top and through the bottom under
+// it (a tunnel without walls). Beside such a loop's edges, outside it, lie solid columns whose top the open
+// edge lies on (within two cells of slope: the top is sampled at cell centres); inside it (by the crossings
+// of its edges with each row of cell centres) a cell sees lower than the rim at that row and no higher
+// than the bottom of those columns, so nothing of the solid stops the cutter there. Open surfaces have no
+// solid columns, a hole in a side encloses no cell seen from above, and the loop of a T-junction encloses
+// at most a sliver that sees the surface at its rim.
+std::optional<std::size_t> loopIntoSolid(const Tops& tops, const Relief& grid, const MeshSeams& seams) {
+    const int columns = grid.nx, rows = grid.ny;
+    const double cell = grid.cell;
+    constexpr float micrometre = 0.001f;
+    const auto columnOf = [&](double x) { return static_cast<int>(std::floor((x - grid.minX) / cell)); };
+    const auto rowOf = [&](double y) { return static_cast<int>(std::floor((y - grid.minY) / cell)); };
+    std::vector<std::vector<std::size_t>> edgesOf;
+    for (std::size_t e = 0; e < seams.open.size(); ++e) {
+        if (seams.open[e].loop >= edgesOf.size()) edgesOf.resize(seams.open[e].loop + 1);
+        edgesOf[seams.open[e].loop].push_back(e);
+    }
+    struct Crossing {
+        int row;
+        double x;
+        double z;  // of the edge there, mm
+    };
+    std::vector<std::size_t> beside;
+    std::vector<Crossing> crossings;
+    for (std::size_t loop = 0; loop < edgesOf.size(); ++loop) {
+        beside.clear();
+        for (const std::size_t e : edgesOf[loop]) {
+            const V &a = seams.open[e].a, &b = seams.open[e].b;
+            const double steps = std::ceil(std::hypot(b.x - a.x, b.y - a.y) / (0.5 * cell));
+            for (double k = 0; k <= steps; ++k) {
+                const V p = steps > 0 ? a + (b - a) * (k / steps) : a;
+                const int c = columnOf(p.x), r = rowOf(p.y);
+                for (int rr = std::max(0, r - 1); rr <= std::min(rows - 1, r + 1); ++rr)
+                    for (int cc = std::max(0, c - 1); cc <= std::min(columns - 1, c + 1); ++cc) {
+                        const std::size_t i = static_cast<std::size_t>(rr) * columns + cc;
+                        if (solidColumn(tops, i) && std::fabs(tops.front[i] - p.z) <= micrometre + 2 * cell) beside.push_back(i);
+                    }
+            }
+        }
+        if (beside.empty()) continue;
+        std::sort(beside.begin(), beside.end());
+        beside.erase(std::unique(beside.begin(), beside.end()), beside.end());
+
+        crossings.clear();
+        for (const std::size_t e : edgesOf[loop]) {
+            const V &a = seams.open[e].a, &b = seams.open[e].b;
+            const int r0 = std::max(0, static_cast<int>(std::ceil((std::min(a.y, b.y) - grid.minY) / cell - 0.5)));
+            const int r1 = std::min(rows - 1, static_cast<int>(std::floor((std::max(a.y, b.y) - grid.minY) / cell - 0.5)));
+            for (int r = r0; r <= r1; ++r) {
+                const double y = grid.minY + (r + 0.5) * cell;
+                if ((a.y <= y) == (b.y <= y)) continue;  // half-open: a vertex on the row counts once
+                const double t = (y - a.y) / (b.y - a.y);
+                crossings.push_back({r, a.x + t * (b.x - a.x), a.z + t * (b.z - a.z)});
+            }
+        }
+        std::sort(crossings.begin(), crossings.end(),
+                  [](const Crossing& p, const Crossing& q) { return p.row != q.row ? p.row < q.row : p.x < q.x; });
+        const auto rowStart = [&](int r) {
+            return std::lower_bound(crossings.begin(), crossings.end(), r, [](const Crossing& p, int row) { return p.row < row; });
+        };
+        // The bottom of the solid columns beside the loop outside it: even crossings before the centre.
+        float bottom = -std::numeric_limits<float>::infinity();
+        for (const std::size_t i : beside) {
+            const int r = static_cast<int>(i / static_cast<std::size_t>(columns));
+            const double x = grid.minX + (static_cast<double>(i % static_cast<std::size_t>(columns)) + 0.5) * cell;
+            std::size_t before = 0;
+            for (auto it = rowStart(r); it != crossings.end() && it->row == r && it->x < x; ++it) ++before;
+            if (before % 2 == 0) bottom = std::max(bottom, tops.back[i]);
+        }
+        if (!std::isfinite(bottom)) continue;
+        for (auto it = crossings.begin(); it != crossings.end();) {
+            const int r = it->row;
+            auto end = it;
+            while (end != crossings.end() && end->row == r) ++end;
+            for (; it + 1 < end; it += 2) {
+                const double rim = std::min(it->z, (it + 1)->z);
+                const int c0 = std::max(0, static_cast<int>(std::ceil((it->x - grid.minX) / cell - 0.5)));
+                const int c1 = std::min(columns - 1, static_cast<int>(std::floor(((it + 1)->x - grid.minX) / cell - 0.5)));
+                for (int c = c0; c <= c1; ++c) {
+                    const std::size_t i = static_cast<std::size_t>(r) * columns + c;
+                    const float seen = std::max(tops.front[i], tops.back[i]);
+                    if (seen < rim - micrometre && seen <= bottom + micrometre) return loop;
+                }
+            }
+            it = end;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -319,17 +423,27 @@ Relief Relief::fromMesh(std::span<const Tri3> mesh, std::optional<double> reques
     Tops tops = meshTops(mesh, relief, nullptr);
     // The back of a facet on top is the inside of a solid, or the underside of a surface: a closed mesh
     // seen from its inside is only wound inside out, but through a hole in an open one the cutter would go
-    // down into the solid. Triangles wound against a neighbour do not say which side is inside.
+    // down into the solid. Triangles wound against a neighbour do not say which side is inside. A mesh
+    // without solid columns (an open surface seen from its front) has no inside to reach.
+    std::optional<MeshSeams> seams;
+    const auto seamsOfMesh = [&]() -> const MeshSeams& {
+        if (!seams) seams = MeshSeams::of(mesh);
+        return *seams;
+    };
     if (std::optional<std::size_t> inside = tops.insideSeen()) {
-        const MeshSeams seams = MeshSeams::of(mesh);
-        if (!seams.closed()) {
-            if (std::find(seams.turned.begin(), seams.turned.end(), true) != seams.turned.end()) {
-                tops = meshTops(mesh, relief, &seams.turned);
+        if (!seamsOfMesh().closed()) {
+            if (std::find(seams->turned.begin(), seams->turned.end(), true) != seams->turned.end()) {
+                tops = meshTops(mesh, relief, &seams->turned);
                 inside = tops.insideSeen();
             }
-            if (inside) throw CAMError(holeMessage(relief, *inside, seams, name));
+            if (inside) throw CAMError(holeMessage(seams->open[edgeNearest(relief, *inside, *seams)].loop, *seams, name));
         }
     }
+    bool solid = false;
+    for (std::size_t i = 0; i < tops.front.size() && !solid; ++i) solid = solidColumn(tops, i);
+    // The edges' fingerprints spare a closed solid the table of its edges.
+    if (solid && (seams ? !seams->closed() : !MeshSeams::closedMesh(mesh) && !seamsOfMesh().closed()))
+        if (std::optional<std::size_t> loop = loopIntoSolid(tops, relief, *seams)) throw CAMError(holeMessage(*loop, *seams, name));
     const auto lowestZ = static_cast<float>(box.min.z);
     relief.z = std::move(tops.front);
     for (std::size_t i = 0; i < relief.z.size(); ++i) {

@@ -50,9 +50,12 @@ struct Relief {
     // for a mesh without extent in X or Y, and "Model nie ma powierzchni." for one whose triangles all
     // have no area seen from above. A mesh that is not closed (MeshSeams) and shows from above, over a
     // cell centre, the back of a face (wound facing down, not against its neighbours) is refused: through
-    // a hole the cutter would go down inside the solid. The refusal names a point of that opening and the
-    // triangle beside it (by `name`, else "nr k + 1"). Closed meshes, surfaces seen from their front and
-    // holes that show nothing from above (in a side or the bottom) are taken.
+    // a hole the cutter would go down inside the solid. So is one with a hole through its top and its
+    // bottom at the same place, where nothing is seen from above: a loop of open edges lying on the top of
+    // solid columns beside it, inside which the cells see lower than its rim and no higher than the
+    // bottom of those columns. The refusal names a point of that opening and the triangle beside it (by
+    // `name`, else "nr k + 1"). Closed meshes, surfaces seen from their front and holes that show nothing
+    // from above (in a side or the bottom) are taken.
     static Relief fromMesh(std::span<const Tri3> mesh, std::optional<double> cell, int maxCells = defaultMaxCells,
                            const TriangleName& name = {});
 

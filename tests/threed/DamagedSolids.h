@@ -4,6 +4,7 @@
 // has no area that every entry must take as the clean solid.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -203,9 +204,33 @@ inline std::vector<Tri3> cubeWithFlatFacet(std::size_t k) {
     return cube;
 }
 
+// The facet facing down under the cube's first facet facing up (the same corners seen from above).
+inline std::size_t facetUnderTop() {
+    const std::vector<Tri3> cube = closedCube();
+    const std::size_t top = cubePositions().front().second;
+    const auto seenFromAbove = [](const Tri3& t) {
+        std::vector<std::pair<double, double>> corners = {{t.a.x, t.a.y}, {t.b.x, t.b.y}, {t.c.x, t.c.y}};
+        std::sort(corners.begin(), corners.end());
+        return corners;
+    };
+    for (std::size_t k = 0; k < cube.size(); ++k)
+        if (k != top && seenFromAbove(cube[k]) == seenFromAbove(cube[top])) return k;
+    return cube.size();
+}
+
+// The cube with its top facet and the bottom facet under it given no area: open through the top and the
+// bottom at the same place, so from above nothing is seen there, neither a facet nor its back.
+inline std::vector<Tri3> tunnelledCube() {
+    std::vector<Tri3> cube = cubeWithFlatFacet(cubePositions().front().second);
+    Tri3& under = cube[facetUnderTop()];
+    under.c = under.b;
+    return cube;
+}
+
 // Cubes with a hole in their top that a cutter coming down would go through into the solid: the top facet
-// given no area, in text and in binary, and the top facet left out. Each names the facet beside the hole
-// (the one without area, else the first of the mesh along the hole) and the middle of its corners.
+// given no area, in text and in binary, the top facet left out, and the top facet and the bottom one under
+// it given no area (a tunnel: nothing seen there from above). Each names the facet beside the hole in the
+// top (the one without area, else the first of the mesh along the hole) and the middle of its corners.
 inline std::vector<DamagedSolid> holedSolids() {
     const std::size_t top = cubePositions().front().second;
     std::vector<Tri3> missing = closedCube();
@@ -220,6 +245,10 @@ inline std::vector<DamagedSolid> holedSolids() {
          holeRefusal("w wierszu " + std::to_string(2 + 7 * top), false, middleX, middleY), true},
         {"binary, the top facet left out", STLFile::binary(missing),
          holeRefusal("nr " + std::to_string(top + 1) + " od bajtu " + std::to_string(84 + 50 * top), false, middleX, middleY), true},
+        {"ASCII, the top facet and the bottom one under it without area", asciiSolid(facetLines(tunnelledCube())),
+         holeRefusal("w wierszu " + std::to_string(2 + 7 * top), true, middleX, middleY), true},
+        {"binary, the top facet and the bottom one under it without area", STLFile::binary(tunnelledCube()),
+         holeRefusal("nr " + std::to_string(top + 1) + " od bajtu " + std::to_string(84 + 50 * top), true, middleX, middleY), true},
     };
 }
 

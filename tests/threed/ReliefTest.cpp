@@ -10,12 +10,14 @@
 #include <limits>
 #include <map>
 #include <regex>
+#include <string_view>
 
 #include "TestSupport.h"
 #include "threed/AuditMeshes.h"
 #include "threed/DamagedSolids.h"
 #include "threed/DropCutter.h"
 #include "threed/MeshPlacement.h"
+#include "threed/MeshSeams.h"
 #include "threed/STLFile.h"
 #include "threed/ThreeDTestSupport.h"
 
@@ -206,6 +208,7 @@ TEST(ReliefFromMesh, AHoleTheCutterWouldGoDownThroughIsRefused) {
     for (const Case& c : cases)
         for (const double cell : {1.0, 0.1}) {
             SCOPED_TRACE(std::string(c.what) + " " + std::to_string(cell));
+            EXPECT_EQ(MeshSeams::closedMesh(c.mesh), MeshSeams::of(c.mesh).closed());  // the fingerprints agree
             EXPECT_EQ(thrownMessage([&] { Relief::fromMesh(c.mesh, cell); }), c.refusal);
             if (c.refusal.empty()) {
                 EXPECT_EQ(Relief::fromMesh(c.mesh, cell).z, Relief::fromMesh(c.seenAs, cell).z);
@@ -219,22 +222,87 @@ TEST(ReliefFromMesh, AHoleTheCutterWouldGoDownThroughIsRefused) {
               test::holeRefusal("w wierszu 102", true, "20", "10"));
 }
 
-// Not yet met (enable when it is): a closed cube whose top facet and the bottom facet under it both have
-// no area is open at the top and the bottom at the same place, so from above nothing is seen there, neither
-// a facet nor its back, and the grid falls to the table: the cutter would cut a 30 mm deep prism out of the
-// solid. It must be refused naming the hole, or machined as the closed cube.
-TEST(ReliefFromMesh, DISABLED_AHoleThroughTopAndBottomIsNeverCut) {
-    std::vector<Tri3> tunnel = test::cubeWithFlatFacet(2);
-    tunnel[1].c = tunnel[1].b;  // the bottom facet under the top one
-    for (const double cell : {1.0, 0.1}) {
-        SCOPED_TRACE(cell);
-        const std::string refusal = thrownMessage([&] { Relief::fromMesh(tunnel, cell); });
-        if (refusal.empty()) {
-            EXPECT_EQ(Relief::fromMesh(tunnel, cell).z, Relief::fromMesh(test::closedCube(), cell).z);
-        } else {
-            EXPECT_TRUE(refusal.starts_with("Model ma dziurę przy trójkącie o zerowym polu ")) << refusal;
-        }
+// A square ring between the squares lo..hi and holeLo..holeHi from z0 up to z1: its top (facing up), its
+// bottom (facing down), outer walls and walls round the hole, each where `parts` asks ("tbow").
+std::vector<Tri3> squareRing(double lo, double hi, double holeLo, double holeHi, double z0, double z1, std::string_view parts) {
+    const double outer[4][2] = {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}};
+    const double inner[4][2] = {{holeLo, holeLo}, {holeHi, holeLo}, {holeHi, holeHi}, {holeLo, holeHi}};
+    std::vector<Tri3> mesh;
+    const auto quad = [&](V p, V q, V r, V s) { mesh.insert(mesh.end(), {{p, q, r}, {p, r, s}}); };
+    for (int k = 0; k < 4; ++k) {
+        const int n = (k + 1) % 4;
+        const auto o = [&](int i, double z) { return V(outer[i][0], outer[i][1], z); };
+        const auto h = [&](int i, double z) { return V(inner[i][0], inner[i][1], z); };
+        if (parts.find('t') != std::string_view::npos) quad(o(k, z1), o(n, z1), h(n, z1), h(k, z1));
+        if (parts.find('b') != std::string_view::npos) quad(o(k, z0), h(k, z0), h(n, z0), o(n, z0));
+        if (parts.find('o') != std::string_view::npos) quad(o(k, z0), o(n, z0), o(n, z1), o(k, z1));
+        if (parts.find('w') != std::string_view::npos) quad(h(n, z0), h(k, z0), h(k, z1), h(n, z1));
     }
+    return mesh;
+}
+
+// A closed solid open through its top and its bottom at the same place shows nothing from above there,
+// neither a facet nor its back: the cutter would cut a prism out of the solid. Refused naming the hole in
+// the top, whatever the cell (the facets given no area or left out, also lifted onto another solid that
+// closes the tunnel's floor), while what only looks alike is taken: a washer with a facet of its bottom
+// (seen as the washer) or of its hole's walls without area, an open relief with a window (alone and
+// floating over a block), a bowl, and a top whose facets meet at a T-junction, on the edge or off it by a
+// rounding (seen as the cube).
+TEST(ReliefFromMesh, AHoleThroughTopAndBottomIsNeverCut) {
+    const std::vector<Tri3> cube = test::closedCube();
+    const std::size_t top = test::cubePositions().front().second, under = test::facetUnderTop();
+    ASSERT_EQ(under, top - 1);  // the two left out together below
+    std::vector<Tri3> leftOut = cube;
+    leftOut.erase(leftOut.begin() + static_cast<std::ptrdiff_t>(under), leftOut.begin() + static_cast<std::ptrdiff_t>(top + 1));
+    std::vector<Tri3> overCube = test::tunnelledCube();  // lifted onto a closed cube
+    for (Tri3& t : overCube) t.a.z += 30, t.b.z += 30, t.c.z += 30;
+    overCube.insert(overCube.end(), cube.begin(), cube.end());
+    const std::vector<Tri3> window = squareRing(0, 30, 10, 20, 20, 20, "t");
+    std::vector<Tri3> windowOverBlock = window, block = test::box(V(0, 0, 0), V(30, 30, 10));
+    windowOverBlock.insert(windowOverBlock.end(), block.begin(), block.end());
+    const std::vector<Tri3> washer = squareRing(0, 30, 10, 20, 0, 5, "tbow");
+    std::vector<Tri3> flatWall = washer, flatBottom = washer;
+    flatWall.back().c = flatWall.back().b;  // the last facet of the walls round the hole
+    flatBottom[2].c = flatBottom[2].b;      // the first facet of the bottom
+    std::vector<Tri3> bowl;  // an open surface facing up, its middle 3 mm under its rim
+    const V corners[] = {V(0, 0, 0), V(20, 0, 0), V(20, 20, 0), V(0, 20, 0)};
+    for (int k = 0; k < 4; ++k) bowl.push_back({corners[k], corners[(k + 1) % 4], V(10, 10, -3)});
+    // The top's second facet split at the middle of the diagonal it shares with the first.
+    const auto tJunction = [&](V middle) {
+        std::vector<Tri3> mesh = cube;
+        const Tri3 second = mesh[top + 1];
+        mesh[top + 1] = {second.a, middle, second.c};
+        mesh.push_back({middle, second.b, second.c});
+        return mesh;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Tri3> mesh;
+        std::string refusal;
+        std::vector<Tri3> seenAs;  // the mesh whose grid a taken one gives, when not itself
+    };
+    const Case cases[] = {
+        {"the tunnel", test::tunnelledCube(), test::holeRefusal("nr " + std::to_string(top + 1), true, "20", "10"), {}},
+        // Named by the top's other facet, now the second.
+        {"the tunnel's facets left out", leftOut, test::holeRefusal("nr 2", false, "20", "10"), {}},
+        {"the tunnel over a cube", overCube, test::holeRefusal("nr " + std::to_string(top + 1), true, "20", "10"), {}},
+        {"a washer with a bottom facet without area", flatBottom, "", washer},
+        {"a washer with a wall facet without area", flatWall, "", {}},
+        {"a relief with a window", window, "", {}},
+        {"a relief with a window over a block", windowOverBlock, "", {}},
+        {"a bowl", bowl, "", {}},
+        {"a T-junction on the top", tJunction(V(15, 15, 30)), "", cube},
+        {"a T-junction off the edge by a rounding", tJunction(V(15 - 1e-5, 15 + 1e-5, 30)), "", cube},
+    };
+    for (const Case& c : cases)
+        for (const double cell : {1.0, 0.1}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(cell));
+            EXPECT_EQ(MeshSeams::closedMesh(c.mesh), MeshSeams::of(c.mesh).closed());  // the fingerprints agree
+            EXPECT_EQ(thrownMessage([&] { Relief::fromMesh(c.mesh, cell); }), c.refusal);
+            if (c.refusal.empty() && !c.seenAs.empty()) {
+                EXPECT_EQ(Relief::fromMesh(c.mesh, cell).z, Relief::fromMesh(c.seenAs, cell).z);
+            }
+        }
 }
 
 TEST(ReliefFromImage, RampAndItsInversion) {
