@@ -167,6 +167,27 @@ struct SanitizerHeapPeak {
 };
 #endif
 
+// How far the action raises the peak of this process's resident memory above what it held before (bytes):
+// the pages it writes, not the address space it reserves; none when the kernel does not let the peak be
+// reset through /proc/self/clear_refs.
+inline std::optional<std::uint64_t> peakResidentGrowth(const std::function<void()>& action) {
+    const auto statusField = [](std::string_view name) -> std::optional<std::uint64_t> {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with(name)) return std::strtoull(line.c_str() + name.size(), nullptr, 10) * 1024;
+        return std::nullopt;
+    };
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        if (!(reset << "5" << std::flush)) return std::nullopt;
+    }
+    const auto before = statusField("VmRSS:");
+    action();
+    const auto peak = statusField("VmHWM:");
+    if (!before || !peak) return std::nullopt;
+    return *peak > *before ? *peak - *before : 0;
+}
+
 // How far the action raises what this process holds above what it held before (bytes): the peak of the
 // memory the program asked of its allocator under a sanitizer (whose shadow memory, red zones and freed
 // blocks held back for checking would be counted in the resident memory, several times what the code
@@ -185,21 +206,7 @@ inline std::optional<std::uint64_t> peakMemoryGrowth(const std::function<void()>
         return peak > before ? peak - before : 0;
     }
 #endif
-    const auto statusField = [](std::string_view name) -> std::optional<std::uint64_t> {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.starts_with(name)) return std::strtoull(line.c_str() + name.size(), nullptr, 10) * 1024;
-        return std::nullopt;
-    };
-    {
-        std::ofstream reset("/proc/self/clear_refs");
-        if (!(reset << "5" << std::flush)) return std::nullopt;
-    }
-    const auto before = statusField("VmRSS:");
-    action();
-    const auto peak = statusField("VmHWM:");
-    if (!before || !peak) return std::nullopt;
-    return *peak > *before ? *peak - *before : 0;
+    return peakResidentGrowth(action);
 }
 
 #ifdef QUORVANE_CORPUS

@@ -57,25 +57,21 @@ bool sizeAsStated(std::string_view b) {
 
 using Palette = std::array<std::array<std::uint8_t, 3>, 256>;
 
-// Run-length pixel data (8 or 4 bits per index) from `at` on, drawn into out, whose pixels start
-// transparent. Pairs: a count and an index (RLE4: two indices taken in turn), or 0 and an escape:
-// 0 ends the row, 1 ends the bitmap, 2 moves right and up by the next two bytes, 3...255 is that many
-// indices as they are, padded to an even byte count. A run or move that leaves the image, an index past
-// the palette, and data that ends before the end-of-bitmap escape are damage, never drawn clipped.
+// Run-length pixel data (8 or 4 bits per index) from `at` on, for a picture of width × height. Pairs: a
+// count and an index (RLE4: two indices taken in turn), or 0 and an escape: 0 ends the row, 1 ends the
+// bitmap, 2 moves right and up by the next two bytes, 3...255 is that many indices as they are, padded to
+// an even byte count. A run or move that leaves the image, an index past the palette, and data that ends
+// before the end-of-bitmap escape are damage, never drawn clipped. With `pixels` (the picture, top row
+// first, transparent where no run reaches) the runs are drawn; without, the data is only checked.
 Result readRunLength(std::string_view b, size_t at, unsigned bpp, const Palette& palette, size_t paletteSize,
-                     Image& out) {
-    const std::int64_t width = out.width, height = out.height;
-    // Rows are kept in the file's order (bottom row first) and the picture grows as they arrive, so a header
-    // that claims more rows than the data reaches costs no memory for them; the end turns it upright.
-    const size_t stride = static_cast<size_t>(width) * 4;
-    out.rgba.clear();
-    out.rgba.reserve(stride * static_cast<size_t>(height));
+                     std::int64_t width, std::int64_t height, std::uint8_t* pixels) {
     std::int64_t x = 0, y = 0;  // y counts from the bottom row
     const auto put = [&](unsigned index) {
         if (index >= paletteSize || x >= width || y >= height) return false;
-        if (out.rgba.size() < static_cast<size_t>(y + 1) * stride) out.rgba.resize(static_cast<size_t>(y + 1) * stride, 0);
-        std::uint8_t* p = out.rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
-        p[0] = palette[index][0], p[1] = palette[index][1], p[2] = palette[index][2], p[3] = 255;
+        if (pixels) {
+            std::uint8_t* p = pixels + static_cast<size_t>((height - 1 - y) * width + x) * 4;
+            p[0] = palette[index][0], p[1] = palette[index][1], p[2] = palette[index][2], p[3] = 255;
+        }
         ++x;
         return true;
     };
@@ -92,11 +88,6 @@ Result readRunLength(std::string_view b, size_t at, unsigned bpp, const Palette&
             x = 0, ++y;
             if (y > height) return Result::damaged;
         } else if (value == 1) {
-            out.rgba.resize(stride * static_cast<size_t>(height), 0);
-            for (std::int64_t row = 0; row < height / 2; ++row) {
-                std::uint8_t* low = out.rgba.data() + static_cast<size_t>(row) * stride;
-                std::swap_ranges(low, low + stride, out.rgba.data() + static_cast<size_t>(height - 1 - row) * stride);
-            }
             return Result::ok;
         } else if (value == 2) {
             if (at + 2 > b.size()) return Result::damaged;
@@ -204,7 +195,12 @@ Result read(std::string_view b, const std::function<bool(std::uint64_t, std::uin
     if (pixelOffset > b.size()) return Result::damaged;
     if (compression == kRLE8 || compression == kRLE4) {
         if (!sizeAsStated(b)) return Result::damaged;
-        return readRunLength(b, pixelOffset, bpp, palette, entries, out);
+        // The data is checked to its end-of-bitmap escape before the picture is made: a header that claims
+        // more rows than the runs reach costs nothing when the runs break off.
+        const Result runs = readRunLength(b, pixelOffset, bpp, palette, entries, width, height, nullptr);
+        if (runs != Result::ok) return runs;
+        out.rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+        return readRunLength(b, pixelOffset, bpp, palette, entries, width, height, out.rgba.data());
     }
     // Uncompressed rows: the file must hold every one of them before the picture is made.
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4;

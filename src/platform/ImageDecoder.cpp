@@ -22,7 +22,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -81,6 +80,13 @@ void allocate(Image& out, int width, int height) {
     out.width = width;
     out.height = height;
     out.rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+}
+
+// Makes `bytes` of a picture whose whole is `whole` bytes, growing by doubling but never past the whole:
+// its memory is taken as rows are decoded, at most twice what they hold while it moves.
+void growRows(std::vector<std::uint8_t>& rgba, size_t bytes, size_t whole) {
+    if (bytes > rgba.capacity()) rgba.reserve(std::min(whole, std::max(bytes, 2 * rgba.capacity())));
+    rgba.resize(bytes);
 }
 
 // The picture from rows that a library decoded into memory of its own, `stride` bytes apart.
@@ -419,6 +425,47 @@ bool tiffPiecesAsCounted(std::string_view b, TIFF* tiff) {
     return true;
 }
 
+// The picture as the library turns the file into colours, strip by strip (or by rows of tiles), growing as
+// the data fills it: a directory that claims more rows than its strips hold costs the rows decoded before
+// the first that fails, never the whole picture. False at the first strip or tile that does not decode.
+bool tiffRasterRows(TIFF* tiff, std::uint32_t width, std::uint32_t height, Image& out) {
+    char why[1024];
+    TIFFRGBAImage reader;
+    if (!TIFFRGBAImageBegin(&reader, tiff, 1, why)) return false;
+    // The library flips rows only within what one call reads: rows are asked for in the file's own vertical
+    // order (left and right as the picture shows them) and a file stored from the bottom up is turned upright
+    // once all of them are in.
+    const std::uint16_t o = reader.orientation;
+    const bool bottomUp = o == ORIENTATION_BOTRIGHT || o == ORIENTATION_BOTLEFT || o == ORIENTATION_RIGHTBOT ||
+                          o == ORIENTATION_LEFTBOT;
+    reader.req_orientation = bottomUp ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT;
+    std::uint32_t step = height;
+    if (TIFFIsTiled(tiff)) TIFFGetField(tiff, TIFFTAG_TILELENGTH, &step);
+    else TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &step);
+    step = std::clamp<std::uint32_t>(step, 1, height);
+    // Packed as R | G << 8 | B << 16 | A << 24 with alpha premultiplied: on a little-endian machine these
+    // are the bytes R, G, B, A.
+    static_assert(std::endian::native == std::endian::little);
+    const size_t stride = static_cast<size_t>(width) * 4;
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    out.rgba.clear();
+    bool read = true;
+    for (std::uint32_t row = 0; read && row < height; row += step) {
+        const std::uint32_t rows = std::min(step, height - row);
+        growRows(out.rgba, (static_cast<size_t>(row) + rows) * stride, stride * height);
+        reader.row_offset = static_cast<int>(row);
+        read = TIFFRGBAImageGet(&reader, reinterpret_cast<std::uint32_t*>(out.rgba.data() + row * stride), width, rows);
+    }
+    TIFFRGBAImageEnd(&reader);
+    if (read && bottomUp)
+        for (std::uint32_t row = 0; row < height / 2; ++row) {
+            std::uint8_t* top = out.rgba.data() + row * stride;
+            std::swap_ranges(top, top + stride, out.rgba.data() + (height - 1 - row) * stride);
+        }
+    return read;
+}
+
 Result readTiff(std::string_view bytes, Gate& gate, Image& out) {
     MemoryFile file{bytes};
     bool damaged = false;
@@ -453,25 +500,7 @@ Result readTiff(std::string_view bytes, Gate& gate, Image& out) {
         } else if (!TIFFRGBAImageOK(tiff, why)) {
             result = Result::unreadable;  // a kind of picture the library does not turn into colours
         } else {
-            // Packed as R | G << 8 | B << 16 | A << 24 with alpha premultiplied: on a little-endian
-            // machine these are the bytes R, G, B, A.
-            static_assert(std::endian::native == std::endian::little);
-            // Where the compression gives no least size, the library fills memory that the system takes as
-            // rows are written, copied once the picture has decoded whole.
-            const bool bounded = least.has_value();
-            std::unique_ptr<std::uint32_t[]> raster;
-            if (bounded) allocate(out, static_cast<int>(width), static_cast<int>(height));
-            else raster = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<size_t>(width) * height);
-            // Stopping at the first error: strips or tiles that end early are no picture.
-            if (TIFFReadRGBAImageOriented(tiff, width, height,
-                                          bounded ? reinterpret_cast<std::uint32_t*>(out.rgba.data()) : raster.get(),
-                                          ORIENTATION_TOPLEFT, 1) &&
-                !damaged) {
-                if (!bounded)
-                    copyRows(reinterpret_cast<const std::uint8_t*>(raster.get()), static_cast<size_t>(width) * 4,
-                             static_cast<int>(width), static_cast<int>(height), out);
-                result = Result::ok;
-            }
+            result = tiffRasterRows(tiff, width, height, out) && !damaged ? Result::ok : Result::damaged;
         }
     }
     TIFFClose(tiff);
@@ -496,9 +525,42 @@ bool webpAlphaPresent(std::string_view b) {
     return true;
 }
 
-// A lossless picture of one colour is a few bytes at any size, so no least size is checked: the library
-// decodes into memory of its own, which the system takes as rows are written, and the picture is copied
-// once it has decoded whole.
+// The lossy data's first partition codes every macroblock's prediction: on a key frame each macroblock
+// reads at least two bits of fixed probability (145/256 for 4 × 4 prediction, 142/256 for the colour
+// prediction), over 1.6 bits of information, so the partition takes at least one bit per 16 × 16
+// macroblock. Whether the first partition of the picture's (or the first frame's) lossy data, as much of it
+// as the file holds, has that many; true without lossy data.
+bool webpLossyDataHolds(std::string_view b, Gate& gate) {
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const std::string_view id = b.substr(at, 4);
+        const std::uint64_t size = unsignedAt(b, at + 4, 4, false);
+        if (id == "VP8L") return true;
+        if (id == "ANMF") {  // the first frame: its 16 bytes of placement, then its own chunks
+            at += 8 + 16;
+            continue;
+        }
+        if (id != "VP8 ") {
+            at += 8 + size + size % 2;
+            continue;
+        }
+        // The frame tag (the partition's length in its top 19 bits), the start code, then the width and
+        // height in 14 bits each.
+        const size_t data = at + 8;
+        if (size < 10 || b.size() < data + 10) return true;
+        const std::uint64_t partition = unsignedAt(b, data, 3, false) >> 5;
+        const std::uint64_t width = unsignedAt(b, data + 6, 2, false) & 0x3FFF;
+        const std::uint64_t height = unsignedAt(b, data + 8, 2, false) & 0x3FFF;
+        const std::uint64_t macroblocks = ((width + 15) / 16) * ((height + 15) / 16);
+        const std::uint64_t held = std::min<std::uint64_t>(partition, std::min<std::uint64_t>(size, b.size() - data) - 10);
+        return gate.holds(held, (macroblocks + 7) / 8, width, height);
+    }
+    return true;
+}
+
+// Lossy data is checked for its least size; a lossless picture of one colour is a few bytes at any size,
+// so none is checked for it. The library takes the whole picture for its output when it has read the
+// headers (lossless data also for its own pixels), before the pixel data; the picture is copied once it
+// has decoded whole.
 Result readWebp(std::string_view bytes, Gate& gate, Image& out) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     WebPBitstreamFeatures features;
@@ -508,6 +570,7 @@ Result readWebp(std::string_view bytes, Gate& gate, Image& out) {
     if (features.width <= 0 || features.height <= 0) return Result::damaged;
     if (!gate.admit(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height)))
         return Result::refused;
+    if (!webpLossyDataHolds(bytes, gate)) return Result::refused;
     if (features.has_animation) {
         WebPData whole{data, bytes.size()};
         WebPAnimDecoderOptions options;

@@ -2,12 +2,16 @@
 #include "platform/Image.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <webp/encode.h>
 #include <zlib.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdarg>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -363,6 +367,11 @@ TEST(ImageDecoder, AHeaderClaimingMoreThanItsDataIsRefusedAtOnce) {
     runs[30] = 1;  // run-length: runs of 200 pixels that end without the end-of-bitmap escape
     runs.replace(54 + 1024, 100, std::string(100, '\xC8'));
     cases.emplace_back("run-length BMP", runs, ImageDecoder::damagedMessage);
+    std::string moves = runs;  // moves to the last row and draws there, but the bitmap never ends
+    moves.replace(54 + 1024, 100, "");
+    for (int k = 0; k < 35; ++k) moves += std::string("\x00\x02\x00\xFA", 4);
+    moves += std::string("\x00\x02\x00\xF9\x02\x01", 6);
+    cases.emplace_back("run-length BMP moved to its last row", moves, ImageDecoder::damagedMessage);
     {
         const std::vector<std::uint8_t> pixels = test::patternRgb(16, 16, 3);
         std::uint8_t* encoded = nullptr;
@@ -370,7 +379,20 @@ TEST(ImageDecoder, AHeaderClaimingMoreThanItsDataIsRefusedAtOnce) {
         std::string lossy(reinterpret_cast<const char*>(encoded), size);
         WebPFree(encoded);
         setLe16(lossy, 26, 9000), setLe16(lossy, 28, 9000);
-        cases.emplace_back("lossy WebP", lossy, ImageDecoder::damagedMessage);
+        cases.emplace_back("lossy WebP", lossy, tooLittle);
+        // The same data as the first frame of an animation whose canvas is the frame's size.
+        const auto append24 = [](std::string& b, std::uint32_t v) {
+            for (int k = 0; k < 3; ++k) b += static_cast<char>(v >> (8 * k));
+        };
+        std::string animation = "RIFF____WEBPVP8X";
+        appendU32(animation, 10), animation += std::string("\x02\0\0\0", 4), append24(animation, 8999), append24(animation, 8999);
+        animation += "ANIM", appendU32(animation, 6), appendU32(animation, 0), appendU16(animation, 0);
+        const std::string frame = lossy.substr(12);
+        animation += "ANMF", appendU32(animation, static_cast<std::uint32_t>(16 + frame.size()));
+        append24(animation, 0), append24(animation, 0), append24(animation, 8999), append24(animation, 8999);
+        append24(animation, 100), animation += '\0', animation += frame;
+        for (int k = 0; k < 4; ++k) animation[4 + k] = static_cast<char>((animation.size() - 8) >> (8 * k));
+        cases.emplace_back("lossy WebP animation", animation, tooLittle);
     }
     std::string lossless = test::webpPicture(16, 16, true);
     const std::uint32_t header = static_cast<std::uint32_t>(8999 | 8999 << 14) | (test::le32(lossless, 21) & 0xF0000000u);
@@ -385,7 +407,13 @@ TEST(ImageDecoder, AHeaderClaimingMoreThanItsDataIsRefusedAtOnce) {
 
     for (const auto& [what, bytes, message] : cases) {
         std::string thrown;
-        const auto growth = test::peakMemoryGrowth([&] { thrown = thrownMessage([&] { ImageDecoder::decode(bytes); }); });
+        const auto decode = [&] { thrown = thrownMessage([&] { ImageDecoder::decode(bytes); }); };
+        // The lossless WebP decoder of libwebp reserves the whole picture, and its own copy of it, as soon
+        // as it has read the header, before any pixel (the format has no least size: a picture of one
+        // colour takes no bits per pixel): what it asks for is address space until its rows are written,
+        // so that case is held to the memory the decoding writes.
+        const bool reservedByLibrary = what == "lossless WebP";
+        const auto growth = reservedByLibrary ? test::peakResidentGrowth(decode) : test::peakMemoryGrowth(decode);
         EXPECT_EQ(thrown, message) << what;
         // The picture would take 324 MB; what the decoders ask for (their own tables) stays well under a
         // third of that.
@@ -448,6 +476,64 @@ TEST(ImageDecoder, RunLengthBitmapsAreRead) {
         EXPECT_EQ(thrownMessage([&] { ImageDecoder::decode(bmpOf(6, 4, 1, 8, data)); }), ImageDecoder::damagedMessage) << what;
     EXPECT_EQ(thrownMessage([&] { ImageDecoder::decode(bmpOf(6, 4, 4, 0, std::string("\xFF\xD8\xFF\xD9", 4))); }),
               ImageDecoder::bmpCompressionMessage);
+}
+
+
+int tiffWarnings = 0;
+void countTiffWarning(const char*, const char*, va_list) { ++tiffWarnings; }
+
+// The picture is read strip by strip (or by rows of tiles) in the file's own order: every orientation that
+// flips it and both layouts give what the library gives when it reads the whole picture at once.
+TEST(ImageDecoder, TiffOfEveryOrientationAndLayoutMatchesTheWholeReading) {
+    const std::filesystem::path folder = test::freshFolder("tiff-orientations");
+    const std::uint32_t width = 20, height = 37;
+    for (const bool tiled : {false, true})
+        for (std::uint16_t orientation = ORIENTATION_TOPLEFT; orientation <= ORIENTATION_LEFTBOT; ++orientation) {
+            SCOPED_TRACE(std::string(tiled ? "tiles" : "strips") + ", orientation " + std::to_string(orientation));
+            const std::string path = (folder / "picture.tif").string();
+            TIFF* out = TIFFOpen(path.c_str(), "w");
+            ASSERT_TRUE(out);
+            TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width), TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
+            TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8), TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 3);
+            TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB), TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE), TIFFSetField(out, TIFFTAG_ORIENTATION, orientation);
+            const auto colour = [](std::uint32_t x, std::uint32_t y, int k) { return static_cast<std::uint8_t>(x * 12 + y * 5 + k * 80); };
+            if (tiled) {
+                TIFFSetField(out, TIFFTAG_TILEWIDTH, 16), TIFFSetField(out, TIFFTAG_TILELENGTH, 16);
+                std::vector<std::uint8_t> tile(16 * 16 * 3);
+                for (std::uint32_t ty = 0; ty < height; ty += 16)
+                    for (std::uint32_t tx = 0; tx < width; tx += 16) {
+                        for (std::uint32_t k = 0; k < tile.size(); ++k) tile[k] = colour(tx + k / 3 % 16, ty + k / 48, static_cast<int>(k % 3));
+                        ASSERT_GE(TIFFWriteTile(out, tile.data(), tx, ty, 0, 0), 0);
+                    }
+            } else {
+                TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, 5);
+                std::vector<std::uint8_t> row(width * 3);
+                for (std::uint32_t y = 0; y < height; ++y) {
+                    for (std::uint32_t k = 0; k < row.size(); ++k) row[k] = colour(k / 3, y, static_cast<int>(k % 3));
+                    ASSERT_EQ(TIFFWriteScanline(out, row.data(), y, 0), 1);
+                }
+            }
+            TIFFClose(out);
+            // A warning of the library's whole reading (it flips but cannot turn a picture) is a refusal.
+            tiffWarnings = 0;
+            const TIFFErrorHandler before = TIFFSetWarningHandler(countTiffWarning);
+            TIFF* in = TIFFOpen(path.c_str(), "r");
+            ASSERT_TRUE(in);
+            std::vector<std::uint32_t> whole(width * height);
+            const bool read = TIFFReadRGBAImageOriented(in, width, height, whole.data(), ORIENTATION_TOPLEFT, 1);
+            TIFFClose(in);
+            TIFFSetWarningHandler(before);
+            ASSERT_TRUE(read);
+            if (tiffWarnings > 0) {
+                EXPECT_GE(orientation, ORIENTATION_LEFTTOP);
+                EXPECT_EQ(thrownMessage([&] { ImageDecoder::decode(test::readAll(path)); }), ImageDecoder::damagedMessage);
+                continue;
+            }
+            const Image image = ImageDecoder::decode(test::readAll(path));
+            ASSERT_EQ(image.rgba.size(), whole.size() * 4);
+            EXPECT_EQ(std::memcmp(image.rgba.data(), whole.data(), image.rgba.size()), 0);
+        }
 }
 
 }  // namespace
