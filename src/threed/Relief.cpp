@@ -269,7 +269,7 @@ std::size_t edgeNearest(const Relief& grid, std::size_t first, const MeshSeams& 
 // inside the solid. The hole is named by a triangle beside it (the first in the mesh of those without
 // area that leave it open, the likely cause, else the first) and the middle of its corners, so no grid
 // size changes the refusal.
-std::string holeMessage(std::size_t loop, const MeshSeams& seams, const Relief::TriangleName& name) {
+std::string holeMessage(std::size_t loop, const MeshSeams& seams, const Relief::TriangleName& name, bool backSeen) {
     const MeshSeams::OpenEdge* named = nullptr;
     std::vector<std::tuple<double, double, double>> corners;
     for (const MeshSeams::OpenEdge& edge : seams.open) {
@@ -286,13 +286,20 @@ std::string holeMessage(std::size_t loop, const MeshSeams& seams, const Relief::
     }
     std::string place = "nr " + std::to_string(named->triangle + 1);
     if (name) place = name(named->triangle);
+    const std::string x = drawingNumber(middleX), y = drawingNumber(middleY);
+    if (named->zeroArea && backSeen)
+        return "Model ma dziurę przy trójkącie o zerowym polu " + place + " (wokół X " + x + ", Y " + y +
+               "): frez schodzący z góry wszedłby przez nią do wnętrza bryły (widać tam spód trójkąta) — napraw model "
+               "albo wyeksportuj go ponownie.";
     if (named->zeroArea)
-        return "Model ma dziurę przy trójkącie o zerowym polu " + place + " (wokół X " + drawingNumber(middleX) + ", Y " +
-               drawingNumber(middleY) + "): frez schodzący z góry wszedłby przez nią do wnętrza bryły (widać tam spód "
-               "trójkąta) — napraw model albo wyeksportuj go ponownie.";
-    return "Model ma dziurę przy trójkącie " + place + " (wokół X " + drawingNumber(middleX) + ", Y " + drawingNumber(middleY) +
-           "): frez schodzący z góry wszedłby przez nią do wnętrza bryły (widać tam spód trójkąta) — napraw model albo "
-           "wyeksportuj go ponownie.";
+        return "Model ma dziurę przy trójkącie o zerowym polu " + place + " (wokół X " + x + ", Y " + y +
+               "): frez schodzący z góry wszedłby przez nią do wnętrza bryły — napraw model albo wyeksportuj go ponownie.";
+    if (backSeen)
+        return "Model ma dziurę przy trójkącie " + place + " (wokół X " + x + ", Y " + y +
+               "): frez schodzący z góry wszedłby przez nią do wnętrza bryły (widać tam spód trójkąta) — napraw model "
+               "albo wyeksportuj go ponownie.";
+    return "Model ma dziurę przy trójkącie " + place + " (wokół X " + x + ", Y " + y +
+           "): frez schodzący z góry wszedłby przez nią do wnętrza bryły — napraw model albo wyeksportuj go ponownie.";
 }
 
 // Under the cell the top seen is a face's front with the back of a face more than a micrometre under it:
@@ -436,14 +443,14 @@ Relief Relief::fromMesh(std::span<const Tri3> mesh, std::optional<double> reques
                 tops = meshTops(mesh, relief, &seams->turned);
                 inside = tops.insideSeen();
             }
-            if (inside) throw CAMError(holeMessage(seams->open[edgeNearest(relief, *inside, *seams)].loop, *seams, name));
+            if (inside) throw CAMError(holeMessage(seams->open[edgeNearest(relief, *inside, *seams)].loop, *seams, name, true));
         }
     }
     bool solid = false;
     for (std::size_t i = 0; i < tops.front.size() && !solid; ++i) solid = solidColumn(tops, i);
     // The edges' fingerprints spare a closed solid the table of its edges.
     if (solid && (seams ? !seams->closed() : !MeshSeams::closedMesh(mesh) && !seamsOfMesh().closed()))
-        if (std::optional<std::size_t> loop = loopIntoSolid(tops, relief, *seams)) throw CAMError(holeMessage(*loop, *seams, name));
+        if (std::optional<std::size_t> loop = loopIntoSolid(tops, relief, *seams)) throw CAMError(holeMessage(*loop, *seams, name, false));
     const auto lowestZ = static_cast<float>(box.min.z);
     relief.z = std::move(tops.front);
     for (std::size_t i = 0; i < relief.z.size(); ++i) {

@@ -43,11 +43,13 @@ inline std::string binaryRefusal(std::size_t count, std::size_t record, const st
 }
 
 // The refusal of a placed mesh with a hole the cutter would go down through: the triangle beside it (its
-// place: "w wierszu 9", "nr 3 od bajtu 184"), whether that one has no area, and the middle of the hole.
-inline std::string holeRefusal(const std::string& place, bool zeroArea, const std::string& x, const std::string& y) {
+// place: "w wierszu 9", "nr 3 od bajtu 184"), whether that one has no area, the middle of the hole, and
+// whether the back of a triangle is seen through it (not through a tunnel, where nothing is).
+inline std::string holeRefusal(const std::string& place, bool zeroArea, const std::string& x, const std::string& y,
+                               bool backSeen = true) {
     return "Model ma dziurę przy trójkącie " + std::string(zeroArea ? "o zerowym polu " : "") + place + " (wokół X " + x +
-           ", Y " + y + "): frez schodzący z góry wszedłby przez nią do wnętrza bryły (widać tam spód trójkąta) — napraw "
-                        "model albo wyeksportuj go ponownie.";
+           ", Y " + y + "): frez schodzący z góry wszedłby przez nią do wnętrza bryły" +
+           (backSeen ? " (widać tam spód trójkąta)" : "") + " — napraw model albo wyeksportuj go ponownie.";
 }
 
 // A closed 30 mm cube lying on the table (Z 0 to 30), 12 triangles.
@@ -246,9 +248,9 @@ inline std::vector<DamagedSolid> holedSolids() {
         {"binary, the top facet left out", STLFile::binary(missing),
          holeRefusal("nr " + std::to_string(top + 1) + " od bajtu " + std::to_string(84 + 50 * top), false, middleX, middleY), true},
         {"ASCII, the top facet and the bottom one under it without area", asciiSolid(facetLines(tunnelledCube())),
-         holeRefusal("w wierszu " + std::to_string(2 + 7 * top), true, middleX, middleY), true},
+         holeRefusal("w wierszu " + std::to_string(2 + 7 * top), true, middleX, middleY, false), true},
         {"binary, the top facet and the bottom one under it without area", STLFile::binary(tunnelledCube()),
-         holeRefusal("nr " + std::to_string(top + 1) + " od bajtu " + std::to_string(84 + 50 * top), true, middleX, middleY), true},
+         holeRefusal("nr " + std::to_string(top + 1) + " od bajtu " + std::to_string(84 + 50 * top), true, middleX, middleY, false), true},
     };
 }
 

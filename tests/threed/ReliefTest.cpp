@@ -282,10 +282,10 @@ TEST(ReliefFromMesh, AHoleThroughTopAndBottomIsNeverCut) {
         std::vector<Tri3> seenAs;  // the mesh whose grid a taken one gives, when not itself
     };
     const Case cases[] = {
-        {"the tunnel", test::tunnelledCube(), test::holeRefusal("nr " + std::to_string(top + 1), true, "20", "10"), {}},
+        {"the tunnel", test::tunnelledCube(), test::holeRefusal("nr " + std::to_string(top + 1), true, "20", "10", false), {}},
         // Named by the top's other facet, now the second.
-        {"the tunnel's facets left out", leftOut, test::holeRefusal("nr 2", false, "20", "10"), {}},
-        {"the tunnel over a cube", overCube, test::holeRefusal("nr " + std::to_string(top + 1), true, "20", "10"), {}},
+        {"the tunnel's facets left out", leftOut, test::holeRefusal("nr 2", false, "20", "10", false), {}},
+        {"the tunnel over a cube", overCube, test::holeRefusal("nr " + std::to_string(top + 1), true, "20", "10", false), {}},
         {"a washer with a bottom facet without area", flatBottom, "", washer},
         {"a washer with a wall facet without area", flatWall, "", {}},
         {"a relief with a window", window, "", {}},
