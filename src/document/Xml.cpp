@@ -519,7 +519,7 @@ void appendSerializedElementInParallel(std::string& out, const xmlNode* element)
             if (sink.failed) throw std::bad_alloc();
             if (written < 0 || watch.failed()) noMemory();
         } catch (...) {
-#pragma omp critical(qvSerializeError)
+            // Only the first piece to fail writes the error; it is read after the loop's end.
             if (!failed.exchange(true)) error = std::current_exception();
         }
     }
