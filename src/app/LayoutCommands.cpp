@@ -396,9 +396,9 @@ EditOutcome LayoutCommands::replicateSelection(const LayoutContext& context) {
         session_.showError(std::string(kCountMessage));
         return {};
     }
-    for (size_t i = 0; i < 5; ++i) settings.setValue(kNestNumbers[i].key, numbers[i]);
-    settings.setValue("nest.rotate", rotate);
-    settings.setValue("nest.shape", byShape);
+    nlohmann::json changed = {{"nest.rotate", rotate}, {"nest.shape", byShape}};
+    for (size_t i = 0; i < 5; ++i) changed[std::string(kNestNumbers[i].key)] = numbers[i];
+    settings.setValues(changed);
     // A whole count beyond what replication makes is handed on as one more than the most, and refused there.
     const std::int64_t count = countValue > double(maxPieces) ? maxPieces + 1 : static_cast<std::int64_t>(countValue);
     const double sheetW = numbers[1], sheetH = numbers[2], margin = numbers[3], gap = numbers[4];
@@ -533,11 +533,11 @@ EditOutcome LayoutCommands::makeFlipFrameUI(const LayoutContext& context) {
         return {};
     }
     Settings& store = session_.settings();
-    store.setValue(kFlipMargin.key, v[0]);
-    store.setValue(kFlipTool.key, v[1]);
-    store.setValue(kFlipThrough.key, v[3]);
-    store.setValue(kFlipDivisions.key, v[4]);
-    store.setValue(kFlipClearance.key, v[5]);
+    store.setValues({{std::string(kFlipMargin.key), v[0]},
+                     {std::string(kFlipTool.key), v[1]},
+                     {std::string(kFlipThrough.key), v[3]},
+                     {std::string(kFlipDivisions.key), v[4]},
+                     {std::string(kFlipClearance.key), v[5]}});
     FlipFrameSettings frameSettings;
     frameSettings.margin = v[0];
     frameSettings.tool = v[1];

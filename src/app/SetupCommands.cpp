@@ -204,7 +204,9 @@ void SetupCommands::feedsCalculator() {
           maxFeed > 0))
         throw CAMError("Średnica > 0, ostrza 1–8, materiał 1–6, obroty ≥ 1000, posuw > 0.");
     const WoodMaterial material = chosen.value_or(WoodMaterial::softwood);
-    for (size_t i = 0; i < typed.size(); ++i) settings.setValue(kFeedsFields[i].key, typed[i]);
+    nlohmann::json changed = nlohmann::json::object();
+    for (size_t i = 0; i < typed.size(); ++i) changed[std::string(kFeedsFields[i].key)] = typed[i];
+    settings.setValues(changed);
 
     const FeedsResult result = FeedsCalculator::compute(diameter, static_cast<int>(flutes), material, rpm, maxFeed);
     std::string informative = "Obroty: " + drawingNumber(result.rpm) + " obr/min\nPosuw roboczy: " +
@@ -268,8 +270,7 @@ void SetupCommands::addTextOutline() {
     const TextOutlineRequest request = form->apply();
     const std::vector<TextOutline::Ring> rings =
         TextOutline::rings(request.text, request.family, request.height, request.origin, 0.01);
-    settings.setValue("text.font", request.family);
-    settings.setValue("text.height", request.height);
+    settings.setValues({{"text.font", request.family}, {"text.height", request.height}});
     std::vector<std::string> ids;
     const bool kept = session_.mutate("Tekst „" + request.typed + "”", [&](Project& project) {
         ids.clear();

@@ -55,8 +55,10 @@ VCarveSettings load(const Settings& settings) {
 }
 
 void save(Settings& settings, const VCarveSettings& values) {
-    for (const auto& [field, member] : doubleFields()) settings.setValue(settingsKey(field), values.*member);
-    settings.setValue("vcarve.tool", values.tool);
+    nlohmann::json changed = nlohmann::json::object();
+    for (const auto& [field, member] : doubleFields()) changed[settingsKey(field)] = values.*member;
+    changed["vcarve.tool"] = values.tool;
+    settings.setValues(changed);
 }
 
 }  // namespace VCarveUIDefaults

@@ -106,7 +106,10 @@ public:
         ++version_;
         return moves_[k];
     }
-    void clear() { *this = std::vector<Move>(); }
+    // Clearing no moves changes nothing drawn, and keeps the number.
+    void clear() {
+        if (!moves_.empty()) *this = std::vector<Move>();
+    }
     void push_back(const Move& move) {
         moves_.push_back(move);
         ++version_;
@@ -264,6 +267,10 @@ public:
     const CanvasSamples* keptSamples() const { return samples_.data.get(); }
     // Whether drawnSamples gives this revision's samples, their shapes in the project's order.
     bool drawnCurrent(const Project* project, std::optional<std::uint64_t> revision) const;
+    // Whether this revision's samples are being prepared elsewhere and not yet at hand.
+    bool awaiting(const Project* project, std::optional<std::uint64_t> revision) const {
+        return revision && awaited_ == revision && awaitedProject_ == project && !drawnCurrent(project, revision);
+    }
 
     // Whether a shape takes part in drawing, framing and hit tests: hidden shapes only when shown or selected.
     bool isShown(const Shape& shape) const;

@@ -110,9 +110,9 @@ StockPreviewModel::Request StockPreviewModel::recompute(const StockPreview::Fiel
         margin = finiteNumber(fields.margin);
         angle = finiteNumber(fields.angle);
         if (!(margin >= 0 && margin < 1000)) throw CAMError("Margines musi wynosić od 0 do 1000 mm.");
-        settings_.setValue(StockPreview::thicknessKey, thickness);
-        settings_.setValue(StockPreview::marginKey, margin);
-        settings_.setValue(StockPreview::angleKey, angle);
+        settings_.setValues({{std::string(StockPreview::thicknessKey), thickness},
+                             {std::string(StockPreview::marginKey), margin},
+                             {std::string(StockPreview::angleKey), angle}});
     } catch (const std::exception& error) {
         return {false, std::string(StockPreview::warning) + error.what()};
     }

@@ -95,6 +95,14 @@ void Settings::setValue(std::string_view key, nlohmann::json value) {
     saveLocked();
 }
 
+void Settings::setValues(const nlohmann::json& values) {
+    QV_ASSERT(values.is_object());
+    std::lock_guard guard(mutex_);
+    loadLocked();
+    for (const auto& [key, value] : values.items()) (*values_)[key] = value;
+    saveLocked();
+}
+
 void Settings::remove(std::string_view key) {
     std::lock_guard guard(mutex_);
     loadLocked();

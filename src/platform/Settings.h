@@ -40,6 +40,9 @@ public:
     // Throws CAMError when the file cannot be written (or a damaged file cannot be moved aside first); the
     // value stays set in memory.
     void setValue(std::string_view key, nlohmann::json value);
+    // Several keys (the members of a JSON object) set together and written once, as one change; throws as
+    // setValue does, the values staying set in memory.
+    void setValues(const nlohmann::json& values);
     void remove(std::string_view key);
     // A stored value the program cannot use, for `reason` (a complete message): moved to the first free
     // key of key + ".uszkodzony" ("-2", "-3"...), so that nothing overwrites it, and reported once through

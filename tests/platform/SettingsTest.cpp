@@ -38,6 +38,21 @@ TEST(Settings, ValuesPersistAcrossInstances) {
     EXPECT_FALSE(third.contains("nc.arcs"));
 }
 
+// Several keys set together land in the file in one write, beside the keys already there.
+TEST(Settings, ValuesSetTogetherPersistBesideTheOthers) {
+    fs::path file = freshFolder("settings-together") / "settings.json";
+    {
+        Settings s(file);
+        s.setValue("units.display", "inch");
+        s.setValues({{"vcarve.angle", 60.0}, {"vcarve.tool", 3}, {"units.display", "mm"}});
+    }
+    Settings again(file);
+    EXPECT_EQ(again.number("vcarve.angle"), 60.0);
+    EXPECT_EQ(again.number("vcarve.tool"), 3.0);
+    EXPECT_EQ(again.string("units.display"), "mm");
+    EXPECT_EQ(again.all().size(), 3u);
+}
+
 TEST(Settings, BrokenFileReadsAsEmptyAndIsKeptAsideBeforeAnyWrite) {
     struct Case {
         const char* label;

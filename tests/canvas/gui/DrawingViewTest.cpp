@@ -410,16 +410,23 @@ private slots:
             }
             return best;
         };
+        // Counts the paints of the layers under the overlay (the hook is one of their steps).
+        int layerPaints = 0;
+        canvas.view.hooks.drawLinkGlyphs = [&](QPainter&) { ++layerPaints; };
         QVERIFY(red(canvas.image(), 205, 160) > 120);
+        QCOMPARE(layerPaints, 1);
         QVERIFY(canvas.state().sampledPoints() >= CanvasState::preparedFrom);
         // A square (10, 10) … (20, 20): its lower edge at view (90, 80).
         QVERIFY(canvas.session.mutate("Kwadrat", [](Project& p) { p.addRect(V(10, 10), 10, 10); }));
         const QImage before = canvas.image();
         QVERIFY(red(before, 205, 160) > 120);
         QVERIFY2(lit(before, 90, 80) < 90, qPrintable(QString::number(lit(before, 90, 80))));
+        // Meanwhile the kept layers hold the very outlines a paint would draw: none is painted again.
+        QCOMPARE(layerPaints, 1);
         canvas.view.waitForPreparation();
         QVERIFY(canvas.platform.mainThread.drain() > 0);
         const QImage after = canvas.image();
+        QCOMPARE(layerPaints, 2);
         QVERIFY(red(after, 205, 160) > 120);
         QVERIFY2(lit(after, 90, 80) > 120, qPrintable(QString::number(lit(after, 90, 80))));
     }
