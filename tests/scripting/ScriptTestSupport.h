@@ -13,9 +13,13 @@
 
 namespace qv::test {
 
+// A script's time limit in tests that do not test the limit: the work deadline, long enough for a loaded
+// machine under a sanitizer.
+inline constexpr double scriptWorkLimit = workDeadlineMs / 1000.0;
+
 // Runs the script with the sample tool library, a relief cache of its own and the given time limit
 // (seconds).
-inline ScriptRun runScript(const std::string& source, Project& project, double timeLimit = 60) {
+inline ScriptRun runScript(const std::string& source, Project& project, double timeLimit = scriptWorkLimit) {
     ReliefCache reliefs;
     DesignScript::RunOptions options;
     options.timeLimit = timeLimit;
@@ -24,7 +28,7 @@ inline ScriptRun runScript(const std::string& source, Project& project, double t
 
 #ifdef QUORVANE_EXECUTABLE
 // As runScript, in a child process of the built program, with the memory bound (bytes).
-inline ScriptRun runScriptInChild(const std::string& source, Project& project, double timeLimit = 60,
+inline ScriptRun runScriptInChild(const std::string& source, Project& project, double timeLimit = scriptWorkLimit,
                                   std::uint64_t memoryLimit = 2'000'000'000) {
     ReliefCache reliefs;
     DesignScript::RunOptions options;
