@@ -53,21 +53,22 @@ class Lines {
 public:
     explicit Lines(std::string_view text) : text_(text) {}
 
-    // The next line; false after the last.
+    // The next line; false after the last. Only the bytes read at once are looked at, so a text of many
+    // pieces cut at NUL bytes is read at the cost of its bytes.
     bool next(NumberedLine& line) {
         if (start_ >= text_.size()) return false;
-        const size_t feed = text_.find('\n', start_);
-        const size_t end = feed == std::string_view::npos ? text_.size() : feed + 1;
-        const size_t readEnd = std::min(end, start_ + lineRead);
-        std::string_view read = text_.substr(start_, readEnd - start_);
+        const std::string_view window = text_.substr(start_, lineRead);
+        const size_t feed = window.find('\n');
+        std::string_view read = feed == std::string_view::npos ? window : window.substr(0, feed + 1);
+        const bool ends = feed != std::string_view::npos || start_ + read.size() == text_.size();
+        start_ += read.size();
         const size_t nul = read.find('\0');
         line.number = number_;
         line.tooLong = nul == std::string_view::npos && read.size() == lineRead;
         if (nul != std::string_view::npos) read = read.substr(0, nul);
         if (!read.empty() && read.back() == '\n') read.remove_suffix(1);
         line.text = read;
-        start_ = readEnd;
-        if (readEnd == end) ++number_;
+        if (ends) ++number_;
         return true;
     }
 
