@@ -311,11 +311,8 @@ private:
     const ControllerLine* read_ = nullptr;
 };
 
-// Where the first character from line[at] on that is no blank (space, tab) stands; the line's end when none.
-size_t skipBlanks(std::string_view line, size_t at) {
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-    return at;
-}
+// The helpers below read a line as the controller reads it (readLine): no blank stands outside its
+// comments, so a value follows its letter or sign at once, and a function's name stands right before its "[".
 
 // An O word with its number or name and the keyword after it ("O100 sub", "O<wiersz> call"): the longest
 // keyword of the controller's (in either case) that follows; without one, the number or name alone.
@@ -337,9 +334,9 @@ std::string_view oWord(std::string_view line, const GCode::Word& word) {
     return line.substr(start, end + longest - start);
 }
 
-// What follows a word's letter and blanks in its line.
+// What follows a word's letter in its line.
 std::string_view afterLetter(std::string_view line, const GCode::Word& word) {
-    return line.substr(skipBlanks(line, static_cast<size_t>(word.text.data() - line.data()) + 1));
+    return line.substr(static_cast<size_t>(word.text.data() - line.data()) + 1);
 }
 
 // An expression in brackets from its "[" to the matching "]" (to the line's end when it has none).
@@ -352,16 +349,10 @@ std::string_view bracketed(std::string_view text) {
     return text;
 }
 
-// A lone percent sign as the controller reads it: "%" with nothing but blanks around it.
-bool lonePercent(std::string_view line) {
-    const size_t first = line.find_first_not_of(" \t");
-    return first != std::string_view::npos && line[first] == '%' && line.find_first_not_of(" \t", first + 1) == std::string_view::npos;
-}
-
 // A parameter from its "#" as the line holds it, and what it is: "#<name>" to its ">" (to the line's end
 // without one), "#[…]" to its "]", "#" and the digits after it; none after a "#" that starts none of them.
 std::optional<std::pair<std::string_view, const Construct*>> parameterAt(std::string_view line, size_t at) {
-    size_t end = skipBlanks(line, at + 1);
+    size_t end = at + 1;
     if (end == line.size()) return std::nullopt;
     if (line[end] == '<') {
         end = std::min(line.find('>', end), line.size() - 1) + 1;
@@ -374,12 +365,11 @@ std::optional<std::pair<std::string_view, const Construct*>> parameterAt(std::st
 }
 
 // The length of the name of a function the controller evaluates ("SIN", "ATAN", "EXISTS" ..., in either
-// case) that ends right before `end` (blanks between aside), the longest of them: "XSIN[" holds "SIN",
+// case) that ends right before `end`, the longest of them: "XSIN[" holds "SIN",
 // "XASIN[" "ASIN"; 0 when no name ends there.
 size_t functionNameBefore(std::string_view line, size_t end) {
     static constexpr std::string_view names[] = {"ABS", "ACOS", "ASIN", "ATAN", "BCD",   "BIN", "COS", "EXISTS",
                                                  "EXP", "FIX",  "FUP",  "LN",   "ROUND", "SIN", "SQRT", "TAN"};
-    while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
     size_t longest = 0;
     for (const std::string_view name : names) {
         if (name.size() > end || name.size() <= longest) continue;
@@ -392,20 +382,11 @@ size_t functionNameBefore(std::string_view line, size_t end) {
 }
 
 // Where the expression of the bracket at `open` starts: at the name of its function when one stands before it.
-size_t expressionStart(std::string_view line, size_t open) {
-    const size_t name = functionNameBefore(line, open);
-    if (name == 0) return open;
-    size_t end = open;
-    while (line[end - 1] == ' ' || line[end - 1] == '\t') --end;
-    return end - name;
-}
+size_t expressionStart(std::string_view line, size_t open) { return open - functionNameBefore(line, open); }
 
-// Where the value after a word's letter or a sign starts: past blanks and a plus or minus sign (the
-// controller joins a value across blanks).
+// Where the value after a word's letter or a sign starts: past a plus or minus sign.
 size_t valueStart(std::string_view line, size_t afterLetter) {
-    size_t at = skipBlanks(line, afterLetter);
-    if (at < line.size() && (line[at] == '-' || line[at] == '+')) at = skipBlanks(line, at + 1);
-    return at;
+    return afterLetter < line.size() && (line[afterLetter] == '-' || line[afterLetter] == '+') ? afterLetter + 1 : afterLetter;
 }
 
 // A sign that stands for a word ("@", "^", "$") with the value after it, as the line holds it: a number, an
@@ -421,7 +402,6 @@ std::optional<std::string_view> signWord(std::string_view line, size_t at) {
     } else if (line[end] == '[' || std::isalpha(static_cast<unsigned char>(line[end]))) {
         size_t open = end;
         while (open < line.size() && std::isalpha(static_cast<unsigned char>(line[open]))) ++open;
-        open = skipBlanks(line, open);
         if (open == line.size() || line[open] != '[' || expressionStart(line, open) != end) return std::nullopt;
         end = open + bracketed(line.substr(open)).size();
     } else {
@@ -552,21 +532,21 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
     }
     for (const size_t k : brackets) {
         const size_t start = expressionStart(line, k), end = k + bracketed(line.substr(k)).size();
-        size_t before = start == 0 ? std::string_view::npos : line.find_last_not_of(" \t", start - 1);
+        size_t before = start == 0 ? std::string_view::npos : start - 1;
         if (before == std::string_view::npos || within(before)) {
             if (before == std::string_view::npos) refuseCharacter(k);
             continue;
         }
         // A plus or minus sign before it belongs to the value it stands for.
         if (line[before] == '-' || line[before] == '+')
-            before = before == 0 ? std::string_view::npos : line.find_last_not_of(" \t", before - 1);
+            before = before == 0 ? std::string_view::npos : before - 1;
         // In place of a word's number, named with its letter or sign; the value given to a parameter; else
         // the controller does not read it.
         const auto word = std::find_if(found.begin(), found.end(), [&](const GCode::Word& w) {
             return !w.value && !within(at(w)) && valueStart(line, at(w) + 1) == start;
         });
         if (word != found.end()) {
-            const size_t value = skipBlanks(line, at(*word) + 1);
+            const size_t value = at(*word) + 1;
             offerWord(at(*word), std::string(1, word->letter) + source.shown(line.substr(value, end - value)), expression);
         } else if (before != std::string_view::npos && (line[before] == '@' || line[before] == '^' || line[before] == '$')) {
             offerWord(before, source.shown(line.substr(before, end - before)), expression);
@@ -580,7 +560,6 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
     // The other characters outside words. A sign without a value does not read as a number; a spindle
     // selected where no word uses it the controller refuses.
     std::optional<std::string_view> unusedSpindle;
-    const size_t lineStart = line.find_first_not_of(" \t");
     for (const size_t k : strays) {
         if (within(k)) continue;
         const char c = line[k];
@@ -596,7 +575,7 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
             } else {
                 unusedSpindle = unusedSpindle.value_or(*sign);
             }
-        } else if (c == '/' && k == lineStart) {
+        } else if (c == '/' && k == 0) {
             offerWord(k, "/", blockDelete);
         } else {
             refuseCharacter(k);  // a "/" after the line's start, a "#" that starts no parameter, ...
@@ -756,9 +735,10 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
         source.setLine(numbered.text, read);
         const std::string_view line = read.text;
         if (line.empty()) continue;
-        // A lone "%" opens the program as its first line that is not blank, and then closes it.
+        // A lone "%" (blanks around it are not read) opens the program as its first line that is not blank,
+        // and then closes it.
         const bool first = !std::exchange(started, true);
-        if (lonePercent(line)) {
+        if (line == "%") {
             if (first) {
                 opened = true;
                 continue;
