@@ -29,6 +29,33 @@ MoveAxes movesAxes(int plane) {
 }
 
 double coordinate(const V& p, int index) { return index == 0 ? p.x : index == 1 ? p.y : p.z; }
+double& coordinate(V& p, int index) { return index == 0 ? p.x : index == 1 ? p.y : p.z; }
+
+// An arc in its plane: its start along the plane's axes (u0, v0), its ends across it (w0, w1), the radii at
+// its ends, the angle of its start and the angle it turns (counter-clockwise positive, of a size within
+// (0, 2π]).
+struct ArcFrame {
+    MoveAxes axes;
+    double u0, v0, w0, w1, r0, r1, a0, sweep;
+};
+
+ArcFrame arcFrame(const ArcMove& arc) {
+    ArcFrame f;
+    f.axes = movesAxes(arc.plane);
+    f.u0 = coordinate(arc.from, f.axes.u), f.v0 = coordinate(arc.from, f.axes.v);
+    const double u1 = coordinate(arc.to, f.axes.u), v1 = coordinate(arc.to, f.axes.v);
+    f.w0 = coordinate(arc.from, f.axes.w), f.w1 = coordinate(arc.to, f.axes.w);
+    f.r0 = std::hypot(f.u0 - arc.cu, f.v0 - arc.cv), f.r1 = std::hypot(u1 - arc.cu, v1 - arc.cv);
+    f.a0 = std::atan2(f.v0 - arc.cv, f.u0 - arc.cu);
+    const double a1 = std::atan2(v1 - arc.cv, u1 - arc.cu);
+    f.sweep = a1 - f.a0;  // within (−2π, 2π), so each correction runs at most twice
+    if (arc.counterClockwise) {
+        while (f.sweep <= 1e-12) f.sweep += movesTurn;
+    } else {
+        while (f.sweep >= -1e-12) f.sweep -= movesTurn;
+    }
+    return f;
+}
 
 // How far an angle lies past a0 in the direction of a sweep, in [0, 2π).
 double turnedPast(double a0, double sweep, double angle) {
@@ -166,26 +193,21 @@ NCMove lineMove(const V& from, const V& to) {
 }
 
 void forEachTurn(const ArcMove& arc, long long turns, const std::function<void(const ArcMove&)>& each) {
-    const MoveAxes axes = movesAxes(arc.plane);
-    const double u0 = coordinate(arc.from, axes.u), v0 = coordinate(arc.from, axes.v);
-    const double u1 = coordinate(arc.to, axes.u), v1 = coordinate(arc.to, axes.v);
-    const double w0 = coordinate(arc.from, axes.w), w1 = coordinate(arc.to, axes.w);
-    const double r0 = std::hypot(u0 - arc.cu, v0 - arc.cv), r1 = std::hypot(u1 - arc.cu, v1 - arc.cv);
+    const ArcFrame f = arcFrame(arc);
+    const double u0 = f.u0, v0 = f.v0, w0 = f.w0, w1 = f.w1, r0 = f.r0, r1 = f.r1;
     QV_ASSERT(turns >= 1 && r0 > 0);
     if (w0 == w1 && std::fabs(r1 - r0) <= 2 * ncShapeTolerance) turns = std::min(turns, 2LL);
     // The angle of the last turn's rest, within (0, 2π], as arcPieces turns it.
-    double rest = std::atan2(v1 - arc.cv, u1 - arc.cu) - std::atan2(v0 - arc.cv, u0 - arc.cu);
-    if (!arc.counterClockwise) rest = -rest;
-    while (rest <= 1e-12) rest += movesTurn;
+    const double rest = std::fabs(f.sweep);
     const double span = rest + movesTurn * static_cast<double>(turns - 1);
     V start = arc.from;
     for (long long k = 1; k < turns; ++k) {
         // Back at the start's angle after k whole turns.
         const double t = movesTurn * static_cast<double>(k) / span, r = r0 + (r1 - r0) * t;
         V end = arc.from;
-        (axes.u == 0 ? end.x : axes.u == 1 ? end.y : end.z) = u0 + (r - r0) * (u0 - arc.cu) / r0;
-        (axes.v == 0 ? end.x : axes.v == 1 ? end.y : end.z) = v0 + (r - r0) * (v0 - arc.cv) / r0;
-        (axes.w == 0 ? end.x : axes.w == 1 ? end.y : end.z) = w0 + (w1 - w0) * t;
+        coordinate(end, f.axes.u) = u0 + (r - r0) * (u0 - arc.cu) / r0;
+        coordinate(end, f.axes.v) = v0 + (r - r0) * (v0 - arc.cv) / r0;
+        coordinate(end, f.axes.w) = w0 + (w1 - w0) * t;
         each({arc.plane, start, end, arc.cu, arc.cv, arc.counterClockwise});
         start = end;
     }
@@ -194,19 +216,10 @@ void forEachTurn(const ArcMove& arc, long long turns, const std::function<void(c
 
 void arcPieces(const ArcMove& arc, std::vector<NCMove>& out) {
     out.clear();
-    const MoveAxes axes = movesAxes(arc.plane);
-    const double u0 = coordinate(arc.from, axes.u), v0 = coordinate(arc.from, axes.v);
-    const double u1 = coordinate(arc.to, axes.u), v1 = coordinate(arc.to, axes.v);
-    const double w0 = coordinate(arc.from, axes.w), w1 = coordinate(arc.to, axes.w);
-    const double r0 = std::hypot(u0 - arc.cu, v0 - arc.cv), r1 = std::hypot(u1 - arc.cu, v1 - arc.cv);
+    const ArcFrame f = arcFrame(arc);
+    const MoveAxes axes = f.axes;
+    const double w0 = f.w0, w1 = f.w1, r0 = f.r0, r1 = f.r1, a0 = f.a0, sweep = f.sweep;
     QV_ASSERT(r0 > 0 && r1 > 0);
-    const double a0 = std::atan2(v0 - arc.cv, u0 - arc.cu), a1 = std::atan2(v1 - arc.cv, u1 - arc.cu);
-    double sweep = a1 - a0;  // within (−2π, 2π), so each correction runs at most twice
-    if (arc.counterClockwise) {
-        while (sweep <= 1e-12) sweep += movesTurn;
-    } else {
-        while (sweep >= -1e-12) sweep -= movesTurn;
-    }
     const double from[3] = {arc.from.x, arc.from.y, arc.from.z}, to[3] = {arc.to.x, arc.to.y, arc.to.z};
     // The circle of the mean radius lies within half the difference of the two radii of the spiral.
     if (std::fabs(r1 - r0) <= 2 * ncShapeTolerance) {
@@ -240,9 +253,9 @@ void arcPieces(const ArcMove& arc, std::vector<NCMove>& out) {
         if (j + 1 < n) {
             const double endTheta = a0 + sweep * tEnd, endRho = r0 + (r1 - r0) * tEnd;
             V p;
-            (axes.u == 0 ? p.x : axes.u == 1 ? p.y : p.z) = arc.cu + endRho * std::cos(endTheta);
-            (axes.v == 0 ? p.x : axes.v == 1 ? p.y : p.z) = arc.cv + endRho * std::sin(endTheta);
-            (axes.w == 0 ? p.x : axes.w == 1 ? p.y : p.z) = w0 + (w1 - w0) * tEnd;
+            coordinate(p, axes.u) = arc.cu + endRho * std::cos(endTheta);
+            coordinate(p, axes.v) = arc.cv + endRho * std::sin(endTheta);
+            coordinate(p, axes.w) = w0 + (w1 - w0) * tEnd;
             end[0] = p.x, end[1] = p.y, end[2] = p.z;
         }
         out.push_back(circlePiece(arc.plane, cu, cv, radius, pieceStart, pieceSweep, start, end));
