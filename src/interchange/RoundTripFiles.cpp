@@ -2,12 +2,17 @@
 // side is written in, then compared as projects or as G-code.
 #include "interchange/RoundTrip.h"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "document/NamedErrors.h"
+#include "document/NumberText.h"
 #include "document/Project.h"
+#include "document/TextLines.h"
 #include "document/Utf8.h"
 #include "platform/CAMError.h"
 #include "platform/Files.h"
-#include "document/NumberText.h"
 #include "platform/Graphemes.h"
 #include "platform/Loc.h"
 
@@ -59,11 +64,10 @@ RoundTripReport compareFiles(const std::filesystem::path& a, const std::filesyst
 std::string shownReport(std::string_view text, const std::vector<std::string>& names) {
     constexpr size_t column = 8;
     std::string out;
-    size_t start = 0;
-    while (true) {
-        const size_t end = text.find('\n', start);
-        const std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (start > 0) out += '\n';
+    const std::vector<std::string_view> lines = splitLines(text);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const std::string_view line = lines[k];
+        if (k > 0) out += '\n';
         if (line.size() > column && line[column - 1] == ' ') {
             const std::string_view status = trimWhitespace(line.substr(0, column));
             std::string shown = status.empty() ? std::string() : Loc::t(status);
@@ -72,9 +76,8 @@ std::string shownReport(std::string_view text, const std::vector<std::string>& n
         } else {
             out += Loc::t(line, names);
         }
-        if (end == std::string_view::npos) return out;
-        start = end + 1;
     }
+    return out;
 }
 
 }  // namespace qv::RoundTrip
