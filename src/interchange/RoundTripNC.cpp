@@ -256,12 +256,10 @@ CAMError refusedLine(std::size_t line, std::string_view words, std::string_view 
 // A G or M word with its number as the messages name it ("G54", "M100").
 std::string wordName(char letter, double value) { return std::string(1, letter) + ncNumber(value); }
 
-// A program's text and how its bytes read.
+// How a program's bytes read, and the line being read.
 class Source {
 public:
-    Source(std::string_view text, bool latin1) : text_(text), latin1_(latin1) {}
-
-    std::string_view text() const { return text_; }
+    explicit Source(bool latin1) : latin1_(latin1) {}
 
     // The line being read: as written and as the controller reads it.
     void setLine(std::string_view written, const ControllerLine& read) { written_ = written, read_ = &read; }
@@ -305,7 +303,6 @@ public:
     }
 
 private:
-    std::string_view text_;
     bool latin1_;
     std::string_view written_;
     const ControllerLine* read_ = nullptr;
@@ -711,7 +708,7 @@ std::string tooLongNCMessage(size_t maxLevelPieces) {
 }
 
 NCPath parseNC(std::string_view text, const NCReadOptions& options) {
-    Source source(text, options.latin1);
+    Source source(options.latin1);
     NCPath path;
     LevelKeeper keeper(path, options.maxLevelPieces);
     V current(0, 0, 0);
