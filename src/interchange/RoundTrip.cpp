@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,17 +16,22 @@
 #include "document/Project.h"
 #include "document/TextLines.h"
 #include "document/Xml.h"
+#include "platform/Graphemes.h"
+#include "platform/Loc.h"
 #include "platform/LocPlural.h"
 
 namespace qv {
 
 namespace {
 
-// A report line: the mark in its eight-character column, then the text kept on the line (oneLine), so that a
-// name from either file never starts a line of its own.
+// The width of a report line's mark column ("OK", "UWAGA" or blank, padded with spaces).
+constexpr size_t markColumn = 8;
+
+// A report line: the mark in its column, then the text kept on the line (oneLine), so that a name from either
+// file never starts a line of its own.
 std::string reportLine(std::string_view mark, std::string_view text) {
     std::string line(mark);
-    line.resize(8, ' ');
+    line.resize(markColumn, ' ');
     return line + oneLine(text);
 }
 
@@ -46,6 +53,24 @@ std::string RoundTripReport::text() const {
 }
 
 namespace RoundTrip {
+
+std::string shownReport(std::string_view text, const std::vector<std::string>& names) {
+    std::string out;
+    const std::vector<std::string_view> lines = splitLines(text);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const std::string_view line = lines[k];
+        if (k > 0) out += '\n';
+        if (line.size() > markColumn && line[markColumn - 1] == ' ') {
+            const std::string_view status = trimWhitespace(line.substr(0, markColumn));
+            std::string shown = status.empty() ? std::string() : Loc::t(status);
+            for (size_t width = Graphemes::count(shown, markColumn); width < markColumn - 1; ++width) shown += ' ';
+            out += shown + ' ' + Loc::t(line.substr(markColumn), names);
+        } else {
+            out += Loc::t(line, names);
+        }
+    }
+    return out;
+}
 
 namespace {
 

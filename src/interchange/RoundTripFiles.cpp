@@ -4,17 +4,12 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "document/NamedErrors.h"
-#include "document/NumberText.h"
 #include "document/Project.h"
-#include "document/TextLines.h"
 #include "document/Utf8.h"
 #include "platform/CAMError.h"
 #include "platform/Files.h"
-#include "platform/Graphemes.h"
-#include "platform/Loc.h"
 
 namespace qv::RoundTrip {
 
@@ -59,25 +54,6 @@ bool comparesNC(const std::filesystem::path& a, const std::filesystem::path& b) 
 
 RoundTripReport compareFiles(const std::filesystem::path& a, const std::filesystem::path& b) {
     return comparesNC(a, b) ? compareNCFiles(a, b) : compareProjectFiles(a, b);
-}
-
-std::string shownReport(std::string_view text, const std::vector<std::string>& names) {
-    constexpr size_t column = 8;
-    std::string out;
-    const std::vector<std::string_view> lines = splitLines(text);
-    for (size_t k = 0; k < lines.size(); ++k) {
-        const std::string_view line = lines[k];
-        if (k > 0) out += '\n';
-        if (line.size() > column && line[column - 1] == ' ') {
-            const std::string_view status = trimWhitespace(line.substr(0, column));
-            std::string shown = status.empty() ? std::string() : Loc::t(status);
-            for (size_t width = Graphemes::count(shown, column); width < column - 1; ++width) shown += ' ';
-            out += shown + ' ' + Loc::t(line.substr(column), names);
-        } else {
-            out += Loc::t(line, names);
-        }
-    }
-    return out;
 }
 
 }  // namespace qv::RoundTrip
