@@ -23,6 +23,11 @@ std::vector<RoundTrip::LevelPiece> lowestLevel(const RoundTrip::NCPath& path) {
     return RoundTrip::levelPieces(path, path.minZ + RoundTrip::ncZTolerance);
 }
 
+// The message parseNC refuses a program with; "" when it reads the program.
+std::string refusalOf(std::string_view program, const RoundTrip::NCReadOptions& options = {}) {
+    return test::thrownMessage([&] { RoundTrip::parseNC(program, options); });
+}
+
 TEST(ParseNC, MovesAndWords) {
     // G01 reads as G1; lower case reads like upper case; words in comments do not move the tool; the
     // plunge is a point of the lowest level.
@@ -65,7 +70,7 @@ TEST(ParseNC, KeepsTheLowestLevelOnlyAndCapsIt) {
     const RoundTrip::NCPath path = RoundTrip::parseNC(deep + "M2\n", {.maxLevelPieces = 10});
     EXPECT_EQ(path.deepest.size(), 6u);
     EXPECT_EQ(path.lines, 107);
-    EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(deep + "G1 X1\nG1 X2\nG1 X3\nG1 X4\nG1 X5\nM2\n", {.maxLevelPieces = 10}); }),
+    EXPECT_EQ(refusalOf(deep + "G1 X1\nG1 X2\nG1 X3\nG1 X4\nG1 X5\nM2\n", {.maxLevelPieces = 10}),
               "Program G-code jest za długi do porównania (limit ruchów na najniższym poziomie: 10).");
     EXPECT_EQ(RoundTrip::tooLongNCMessage(), "Program G-code jest za długi do porównania (limit ruchów na najniższym poziomie: 2 000 000).");
     // A cut as long as any machine is read whole.
@@ -84,16 +89,16 @@ TEST(ParseNC, LinesEndOnlyAtLineFeed) {
         EXPECT_EQ(cut.lines, 3);
         const RoundTrip::NCPath ended = RoundTrip::parseNC(start + "(end" + separator + "M2)\nG1 Y10\nM2\n");
         EXPECT_EQ(ended.lines, 3);
-        EXPECT_NE(test::thrownMessage([&] { RoundTrip::parseNC(start + "G1 Y5" + separator + "Y10\nM2\n"); }), "");
+        EXPECT_NE(refusalOf(start + "G1 Y5" + separator + "Y10\nM2\n"), "");
     }
-    EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + "G1 X5\fY10\n"); }),
+    EXPECT_EQ(refusalOf(start + "G1 X5\fY10\n"),
               "Linia 4: znak „U+000C” — sterownik nie wykona tego wiersza.");
-    EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + "G1 X5 \xE2\x80\xA8 Y10\n"); }),
+    EXPECT_EQ(refusalOf(start + "G1 X5 \xE2\x80\xA8 Y10\n"),
               "Linia 4: znak „U+2028” — sterownik nie wykona tego wiersza.");
     // LF and CR LF each end one line; a CR alone does not.
-    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G0 X0\rY0\r\nG0 Z0\nG0 X1 X2\n"); }),
+    EXPECT_EQ(refusalOf("G0 X0\rY0\r\nG0 Z0\nG0 X1 X2\n"),
               "Linia 3: X1, X2 (ta sama litera dwa razy) — sterownik nie wykona tego wiersza.");
-    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G0 X0\rG0 Y0\nM2\n"); }),
+    EXPECT_EQ(refusalOf("G0 X0\rG0 Y0\nM2\n"),
               "Linia 1: G0, G0 (dwa słowa z jednej grupy) — sterownik nie wykona tego wiersza.");
 }
 
@@ -130,15 +135,15 @@ TEST(ParseNC, ReadsALineAsTheControllerDoes) {
         EXPECT_EQ(path.deepest.back().to[1], c.y);
     }
     // The rest of a line longer than the controller reads at once is read as the next line after a NUL.
-    EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + "G1 X5" + nul + std::string(300, 'a') + "\nM2\n"); }),
+    EXPECT_EQ(refusalOf(start + "G1 X5" + nul + std::string(300, 'a') + "\nM2\n"),
               "Nieprawidłowa liczba w wierszu 3.");
-    EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + "G1 X5" + nul + std::string(240, 'a') + "\nM2\n"); }), "");
-    EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + "G1 X5" + std::string(248, ' ') + "\nM2\n"); }),
+    EXPECT_EQ(refusalOf(start + "G1 X5" + nul + std::string(240, 'a') + "\nM2\n"), "");
+    EXPECT_EQ(refusalOf(start + "G1 X5" + std::string(248, ' ') + "\nM2\n"),
               "Linia 3: wiersz dłuższy niż 252 bajty — sterownik nie wykona tego wiersza.");
     // Words are named as written.
-    EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + "G1 X1 0 Y2 X 3\n"); }),
+    EXPECT_EQ(refusalOf(start + "G1 X1 0 Y2 X 3\n"),
               "Linia 3: X1 0, X 3 (ta sama litera dwa razy) — sterownik nie wykona tego wiersza.");
-    EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + "G1 X10 (c) 5\n"); }),
+    EXPECT_EQ(refusalOf(start + "G1 X10 (c) 5\n"),
               "Linia 3: znak „5” — sterownik nie wykona tego wiersza.");
 }
 
@@ -178,7 +183,7 @@ TEST(ParseNC, RefusesNumbersBeyondAnyMachineAndNumbersThatDoNotRead) {
         {"G0 X0 Y0 F100\nG1 X[COS[0]*#<d>]\n", "Linia 2: X[COS[0]*#<d>] (wyrażenie) — porównanie nie obsługuje tego słowa."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(c.program); }), c.message) << c.program;
+        EXPECT_EQ(refusalOf(c.program), c.message) << c.program;
 }
 
 
@@ -460,20 +465,20 @@ TEST(CompareNC, OfSeveralOnOneLineNamesTheKindListedFirst) {
     for (size_t first = 0; first < listed.size(); ++first)
         for (size_t later = first + 1; later < listed.size(); ++later) {
             const std::string line = listed[later].text + " " + listed[first].text;
-            EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC("G0 X0 Y0 F100\n" + line + "\nM2\n"); }),
+            EXPECT_EQ(refusalOf("G0 X0 Y0 F100\n" + line + "\nM2\n"),
                       "Linia 2: " + listed[first].word + " (" + listed[first].what + ") — porównanie nie obsługuje tego słowa.")
                 << line;
         }
     // A bolt circle drilled by a cycle stepping round in polar coordinates names the cycle.
-    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G20 G17 G90\nG0 X1.5 Y0 Z0\nG91 G81 R.1 Z-.5 ^60 L6 F10\nM2\n"); }),
+    EXPECT_EQ(refusalOf("G20 G17 G90\nG0 X1.5 Y0 Z0\nG91 G81 R.1 Z-.5 ^60 L6 F10\nM2\n"),
               "Linia 3: G81 (cykl wiercenia) — porównanie nie obsługuje tego słowa.");
     // Of one kind, the first in the line.
-    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G1 ^30 @5\nM2\n"); }),
+    EXPECT_EQ(refusalOf("G1 ^30 @5\nM2\n"),
               "Linia 1: ^30 (współrzędne biegunowe) — porównanie nie obsługuje tego słowa.");
-    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G1 X[1] #1=2\nM2\n"); }),
+    EXPECT_EQ(refusalOf("G1 X[1] #1=2\nM2\n"),
               "Linia 1: X[1] (wyrażenie) — porównanie nie obsługuje tego słowa.");
     // An O word that opens its line holds the rest of it: what follows is its own, no word of the line.
-    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("o100 sub G81 X[1]\nM2\n"); }),
+    EXPECT_EQ(refusalOf("o100 sub G81 X[1]\nM2\n"),
               "Linia 1: O100 sub (podprogram lub sterowanie przebiegiem) — porównanie nie obsługuje tego słowa.");
 }
 
@@ -545,19 +550,19 @@ TEST(CompareNC, RefusesLinesAControllerStopsAt) {
         {"G1 X10 # (a)", "Linia 3: znak „#” — sterownik nie wykona tego wiersza."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + c.line + "\n"); }), c.message) << c.line;
+        EXPECT_EQ(refusalOf(start + c.line + "\n"), c.message) << c.line;
     // A cut needs a feed: given before it or on its line; in inverse time (G93) on its own line.
-    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G0 X0 Y0 Z1\nG2 X10 Y0 I5 J0\n"); }),
+    EXPECT_EQ(refusalOf("G0 X0 Y0 Z1\nG2 X10 Y0 I5 J0\n"),
               "Linia 2: G2 (ruch bez posuwu F) — sterownik nie wykona tego wiersza.");
     EXPECT_EQ(RoundTrip::parseNC("G0 X0 Y0 Z1\nG1 Z-1 F100\nG93 G1 X10 F2\nG94 G1 Y10 F100\nG1 X0\nM2\n").lines, 4);
     // A feed mode word clears the feed; a feed per revolution needs a spindle speed.
-    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G0 X0 Y0 Z1\nG1 Z-1 F100\nG94\nG1 X10\n"); }),
+    EXPECT_EQ(refusalOf("G0 X0 Y0 Z1\nG1 Z-1 F100\nG94\nG1 X10\n"),
               "Linia 4: G1 (ruch bez posuwu F) — sterownik nie wykona tego wiersza.");
-    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G0 X0 Y0 Z1\nG95 G1 Z-1 F0.1\n"); }),
+    EXPECT_EQ(refusalOf("G0 X0 Y0 Z1\nG95 G1 Z-1 F0.1\n"),
               "Linia 2: G1 (posuw na obrót bez obrotów S) — sterownik nie wykona tego wiersza.");
     EXPECT_EQ(RoundTrip::parseNC("G0 X0 Y0 Z1\nM3 S1000\nG95 G1 Z-1 F0.1\nM2\n").lines, 1);
     // Coordinates before any motion word.
-    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("F100\nX10\n"); }),
+    EXPECT_EQ(refusalOf("F100\nX10\n"),
               "Linia 2: X10 (słowo bez polecenia, które go używa) — sterownik nie wykona tego wiersza.");
     // Arcs a controller runs: within its tolerances of the circle (0.02·√2 mm, or 0.1 % of the radius; an
     // R 0.00127 mm short), of a radius of 0.00127 mm, and a whole circle without a position.
@@ -565,7 +570,7 @@ TEST(CompareNC, RefusesLinesAControllerStopsAt) {
                             "G2 X9.9718 Y0 I5 J0", "G2 X100.05 Y0 I50 J0", "G2 X10.0004 Y0 R5", "G2 X10 Y0 R4.9988",
                             "G2 X0.0000002 Y0 R0.0000001", "G2 X0.00256 Y0 I0.00128 J0", "G20 G2 X0.2028 Y0 I0.1 J0",
                             "G20 G2 X1 Y0 R0.49995001"})
-        EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + arc + "\nM2\n"); }), "") << arc;
+        EXPECT_EQ(refusalOf(start + arc + "\nM2\n"), "") << arc;
     const RoundTrip::NCPath circle = RoundTrip::parseNC(start + "G2 I5\nI5\nM2\n");
     EXPECT_EQ(circle.arcs, 2);
     ASSERT_EQ(circle.deepest.size(), 3u);
@@ -579,19 +584,19 @@ TEST(CompareNC, RefusalsReadInTheInterfaceLanguage) {
     const std::string square = "G0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X30\n";
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::compareNC(square + "M2\n", square + "G81 X20 Y20 Z-8 R2\n"); })),
               "Line 4: G81 (drilling cycle) — the comparison does not support this word.");
-    EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC("#<xscale> = 1.0\n" + square); })),
+    EXPECT_EQ(Loc::t(refusalOf("#<xscale> = 1.0\n" + square)),
               "Line 1: #<xscale> (named parameter) — the comparison does not support this word.");
-    EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G2 X10 Y0 R1\n"); })),
+    EXPECT_EQ(Loc::t(refusalOf(square + "G2 X10 Y0 R1\n")),
               "Line 4: R1 (radius too small to reach the end point) — the controller will not run this line.");
-    EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G1 X5\fY1\n"); })),
+    EXPECT_EQ(Loc::t(refusalOf(square + "G1 X5\fY1\n")),
               "Line 4: character “U+000C” — the controller will not run this line.");
-    EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "M3.5\n"); })),
+    EXPECT_EQ(Loc::t(refusalOf(square + "M3.5\n")),
               "Line 4: M3.5 (M code is not a whole number) — the controller will not run this line.");
-    EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G1 X5 !\n"); })),
+    EXPECT_EQ(Loc::t(refusalOf(square + "G1 X5 !\n")),
               "Line 4: character “!” — the controller will not run this line.");
-    EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G1 Y30 (note\n"); })),
+    EXPECT_EQ(Loc::t(refusalOf(square + "G1 Y30 (note\n")),
               "Line 4: (note (comment without a closing parenthesis) — the controller will not run this line.");
-    EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square); })),
+    EXPECT_EQ(Loc::t(refusalOf(square)),
               "The program has no end (M2, M30 or a closing “%”) — the controller will not run it.");
 }
 
@@ -711,17 +716,17 @@ TEST(CompareNC, RefusesWhatTheControllerRefuses) {
         {"%", refused("%", "znak procentu, który nie otwiera ani nie zamyka programu")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + c.line + "\nM2\n"); }), c.message) << c.line;
+        EXPECT_EQ(refusalOf(start + c.line + "\nM2\n"), c.message) << c.line;
     // What the controller still runs: a line of 252 bytes (a CR before its LF counted), T within 0.0001 of a
     // whole number, N with decimals, four M words, G4 P0 and P-0, S-0.
     for (const std::string& line : std::vector<std::string>{"(" + std::string(250, 'a') + ")", "T1.0001", "T0.99999", "N5.5 G1 X1",
                                                             "M1 M3 M6 M8", "G4 P0", "G4 P-0", "S-0"})
-        EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + line + "\nM2\n"); }), "") << line;
-    EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + "(" + std::string(250, 'a') + ")\r\nM2\r\n"); }),
+        EXPECT_EQ(refusalOf(start + line + "\nM2\n"), "") << line;
+    EXPECT_EQ(refusalOf(start + "(" + std::string(250, 'a') + ")\r\nM2\r\n"),
               "Linia 4: wiersz dłuższy niż 252 bajty — sterownik nie wykona tego wiersza.");
     // A program without an end, and one opened by a percent sign and never closed.
     for (const std::string& program : {std::string(""), start, "%\n" + start, "(c)\n" + start + "M2 (end\n"})
-        EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(program); }),
+        EXPECT_EQ(refusalOf(program),
                   program.ends_with("(end\n") ? "Linia 5: (end (komentarz bez nawiasu zamykającego) — sterownik nie wykona tego wiersza."
                                               : "Program nie ma końca (M2, M30 ani zamykającego „%”) — sterownik go nie wykona.")
             << program;
