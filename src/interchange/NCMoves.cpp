@@ -16,32 +16,19 @@ namespace {
 
 constexpr double movesTurn = 2 * std::numbers::pi;
 
-// The axes of a plane by index (0 X, 1 Y, 2 Z): its first and second, turning counter-clockwise as its
-// normal sees them, and the one across it.
-struct MoveAxes {
-    int u, v, w;
-};
-
-MoveAxes movesAxes(int plane) {
-    if (plane == 18) return {2, 0, 1};
-    if (plane == 19) return {1, 2, 0};
-    return {0, 1, 2};
-}
-
-double coordinate(const V& p, int index) { return index == 0 ? p.x : index == 1 ? p.y : p.z; }
-double& coordinate(V& p, int index) { return index == 0 ? p.x : index == 1 ? p.y : p.z; }
-
 // An arc in its plane: its start along the plane's axes (u0, v0), its ends across it (w0, w1), the radii at
 // its ends, the angle of its start and the angle it turns (counter-clockwise positive, of a size within
 // (0, 2π]).
 struct ArcFrame {
-    MoveAxes axes;
+    PlaneAxes axes;
     double u0, v0, w0, w1, r0, r1, a0, sweep;
 };
 
 ArcFrame arcFrame(const ArcMove& arc) {
+    const std::optional<PlaneAxes> axes = planeAxes(arc.plane);
+    QV_ASSERT(axes);
     ArcFrame f;
-    f.axes = movesAxes(arc.plane);
+    f.axes = *axes;
     f.u0 = coordinate(arc.from, f.axes.u), f.v0 = coordinate(arc.from, f.axes.v);
     const double u1 = coordinate(arc.to, f.axes.u), v1 = coordinate(arc.to, f.axes.v);
     f.w0 = coordinate(arc.from, f.axes.w), f.w1 = coordinate(arc.to, f.axes.w);
@@ -184,6 +171,13 @@ void standingLevel(const NCMove& m, double top, std::vector<LevelPiece>& out) {
 
 }  // namespace
 
+std::optional<PlaneAxes> planeAxes(double plane) {
+    if (plane == 17) return PlaneAxes{0, 1, 2};
+    if (plane == 18) return PlaneAxes{2, 0, 1};
+    if (plane == 19) return PlaneAxes{1, 2, 0};
+    return std::nullopt;
+}
+
 NCMove lineMove(const V& from, const V& to) {
     NCMove m;
     m.from[0] = from.x, m.from[1] = from.y, m.from[2] = from.z;
@@ -217,7 +211,7 @@ void forEachTurn(const ArcMove& arc, long long turns, const std::function<void(c
 void arcPieces(const ArcMove& arc, std::vector<NCMove>& out) {
     out.clear();
     const ArcFrame f = arcFrame(arc);
-    const MoveAxes axes = f.axes;
+    const PlaneAxes axes = f.axes;
     const double w0 = f.w0, w1 = f.w1, r0 = f.r0, r1 = f.r1, a0 = f.a0, sweep = f.sweep;
     QV_ASSERT(r0 > 0 && r1 > 0);
     const double from[3] = {arc.from.x, arc.from.y, arc.from.z}, to[3] = {arc.to.x, arc.to.y, arc.to.z};

@@ -3,12 +3,27 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "document/V.h"
 #include "interchange/RoundTrip.h"
 
 namespace qv::RoundTrip {
+
+// The axes of an arc's plane by index (0 X, 1 Y, 2 Z): u and v in it, turning counter-clockwise from u
+// towards v as its normal sees them, and w along its normal; G17 is XY, G18 ZX and G19 YZ (as their
+// normals Z, Y and X see them). The centre word of an axis is I, J or K by its index.
+struct PlaneAxes {
+    int u, v, w;
+};
+
+// The axes of G17, G18 or G19; none for another plane.
+std::optional<PlaneAxes> planeAxes(double plane);
+
+// A point's coordinate on the axis of that index (0 X, 1 Y, 2 Z).
+inline double coordinate(const V& p, int index) { return index == 0 ? p.x : index == 1 ? p.y : p.z; }
+inline double& coordinate(V& p, int index) { return index == 0 ? p.x : index == 1 ? p.y : p.z; }
 
 // A G1 move from one point to another, in mm.
 NCMove lineMove(const V& from, const V& to);

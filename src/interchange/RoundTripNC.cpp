@@ -104,22 +104,6 @@ void readLine(std::string_view line, ControllerLine& out) {
     }
 }
 
-// The axes of an arc's plane: the first and second across it, turning counter-clockwise from the first
-// towards the second, and the one along it; G17 is XY, G18 ZX and G19 YZ (as their normals Z, Y and X
-// see them). The centre word of an axis is I, J or K by its index.
-struct PlaneAxes {
-    int first, second, along;
-};
-
-std::optional<PlaneAxes> planeAxes(double plane) {
-    if (plane == 17) return PlaneAxes{0, 1, 2};
-    if (plane == 18) return PlaneAxes{2, 0, 1};
-    if (plane == 19) return PlaneAxes{1, 2, 0};
-    return std::nullopt;
-}
-
-double& axis(V& p, int index) { return index == 0 ? p.x : index == 1 ? p.y : p.z; }
-
 // What the comparison does not follow, in the order in which a line that holds several is refused by one of
 // them (the order the user's guide lists them in); the rest come after these, by their place in the line.
 enum class Unfollowed { cannedCycle, offset, subroutine, compensation, parameter, polar, diameterMode, modalState, other };
@@ -835,7 +819,7 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
                 throw CAMError("Łuk w płaszczyźnie G" + ncNumber(modes.plane) + " w wierszu " + std::to_string(number) +
                                ": porównanie czyta łuki tylko w płaszczyznach G17, G18 i G19.");
             const std::string arcName = "G" + std::to_string(motion);
-            if (const GCode::Word* along = centreWord[plane->along])
+            if (const GCode::Word* along = centreWord[plane->w])
                 throw refusedLine(number, source.named(along->text), "słowo spoza płaszczyzny łuku");
             if (!arcWord) throw refusedLine(number, arcName, "łuk bez R, I, J i K");
             if (radiusWord && (centreWord[0] || centreWord[1] || centreWord[2]))
@@ -850,9 +834,10 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
                 if (turns > mostArcTurns) throw unsupported(number, source.named(turnsWord->text), arcTurns.what);
             }
             ++path.arcs;
-            // The arc in its plane: u along the first axis, v along the second.
-            const int u = plane->first, v = plane->second;
-            const double u0 = axis(current, u), v0 = axis(current, v), u1 = axis(target, u), v1 = axis(target, v);
+            // The arc in its plane, on its axes u and v.
+            const int u = plane->u, v = plane->v;
+            const double u0 = coordinate(current, u), v0 = coordinate(current, v), u1 = coordinate(target, u),
+                         v1 = coordinate(target, v);
             double cu = 0, cv = 0;
             if (radiusWord) {
                 const double du = u1 - u0, dv = v1 - v0;
