@@ -92,9 +92,8 @@ void SetupCommands::createCAM(int preset, const std::set<std::string>& selected)
                                                     tools, result.method, trial);
         if (!result.name.empty()) put(operation.node(), "Name", result.name);
         // Tool 0 changes no tool: the new operation's program is cut by the cutter the program before it leaves.
-        const std::optional<KeptCutterClash> kept =
-            keptCutterClash(exportSequence(projectToolUses(project), false),
-                            [node = operation.node()](const ToolUse& use) { return use.operation == node; });
+        const std::optional<KeptCutterClash> kept = projectKeptCutterClash(
+            project, [node = operation.node()](const ToolUse& use) { return use.operation == node; });
         if (kept)
             throw CAMError("Numer narzędzia " + std::to_string(static_cast<std::int64_t>(result.settings.tool)) + ": " +
                            keptCutterReason(*kept, [](double x) { return drawingNumber(x); }));

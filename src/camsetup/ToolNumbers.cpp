@@ -144,6 +144,11 @@ std::optional<KeptCutterClash> keptCutterClash(const std::vector<ToolUse>& seque
     return std::nullopt;
 }
 
+std::optional<KeptCutterClash> projectKeptCutterClash(const Project& project,
+                                                      const std::function<bool(const ToolUse&)>& made) {
+    return keptCutterClash(exportSequence(projectToolUses(project), false), made);
+}
+
 std::optional<KeptCutterClash> keptCutterClashAs(std::vector<ToolUse> uses, const std::function<bool(const ToolUse&)>& made,
                                                  const ToolUse& cutter, bool threeD) {
     for (ToolUse& use : uses)

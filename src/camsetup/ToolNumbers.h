@@ -100,6 +100,10 @@ std::vector<KeptCutterClash> keptCutterClashes(const std::vector<ToolUse>& seque
 std::optional<KeptCutterClash> keptCutterClash(const std::vector<ToolUse>& sequence,
                                                const std::function<bool(const ToolUse&)>& made);
 
+// keptCutterClash of the 2D export's sequence (exportSequence) of the project's uses as they stand.
+std::optional<KeptCutterClash> projectKeptCutterClash(const Project& project,
+                                                      const std::function<bool(const ToolUse&)>& made);
+
 // keptCutterClash of the export's sequence (exportSequence, 2D or with threeD 3D) of `uses` where each use
 // `made` picks is given the cutter (number, diameter, profile and angle of `cutter`).
 std::optional<KeptCutterClash> keptCutterClashAs(std::vector<ToolUse> uses, const std::function<bool(const ToolUse&)>& made,
