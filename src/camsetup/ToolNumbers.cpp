@@ -150,12 +150,12 @@ std::optional<KeptCutterClash> projectKeptCutterClash(const Project& project,
 }
 
 std::optional<KeptCutterClash> keptCutterClashAs(std::vector<ToolUse> uses, const std::function<bool(const ToolUse&)>& made,
-                                                 const ToolUse& cutter, bool threeD) {
+                                                 const ToolUse& cutter) {
     for (ToolUse& use : uses)
         if (made(use))
             std::tie(use.number, use.diameter, use.profile, use.angle) =
                 std::tuple(cutter.number, cutter.diameter, cutter.profile, cutter.angle);
-    return keptCutterClash(exportSequence(uses, threeD), made);
+    return keptCutterClash(exportSequence(uses, false), made);
 }
 
 std::optional<KeptCutterClash> modelKeptCutterClash(const std::vector<ToolUse>& uses, std::int64_t model,
@@ -184,7 +184,7 @@ std::optional<KeptCutterClash> modelKeptCutterClash(const std::vector<ToolUse>& 
 std::optional<KeptCutterClash> operationKeptCutterClash(const Project& project, const xmlNode* operation,
                                                         const ToolUse& cutter) {
     return keptCutterClashAs(projectToolUses(project), [&](const ToolUse& use) { return use.operation == operation; },
-                             cutter, false);
+                             cutter);
 }
 
 std::string keptCutterReason(const KeptCutterClash& clash, std::string (*number)(double)) {

@@ -104,10 +104,10 @@ std::optional<KeptCutterClash> keptCutterClash(const std::vector<ToolUse>& seque
 std::optional<KeptCutterClash> projectKeptCutterClash(const Project& project,
                                                       const std::function<bool(const ToolUse&)>& made);
 
-// keptCutterClash of the export's sequence (exportSequence, 2D or with threeD 3D) of `uses` where each use
-// `made` picks is given the cutter (number, diameter, profile and angle of `cutter`).
+// keptCutterClash of the 2D export's sequence (exportSequence) of `uses` where each use `made` picks is given
+// the cutter (number, diameter, profile and angle of `cutter`).
 std::optional<KeptCutterClash> keptCutterClashAs(std::vector<ToolUse> uses, const std::function<bool(const ToolUse&)>& made,
-                                                 const ToolUse& cutter, bool threeD);
+                                                 const ToolUse& cutter);
 
 // keptCutterClash of the 3D export's sequence of `uses` (the project's) with the model's passes that are on in
 // `settings` (named by the model's `name`) in place of its stored ones: where its stored passes stand, last when
