@@ -181,10 +181,9 @@ std::optional<KeptCutterClash> modelKeptCutterClash(const std::vector<ToolUse>& 
                            [model](const ToolUse& use) { return use.threeD && use.model == model; });
 }
 
-std::optional<KeptCutterClash> operationKeptCutterClash(const Project& project, const xmlNode* operation,
+std::optional<KeptCutterClash> operationKeptCutterClash(const std::vector<ToolUse>& uses, const xmlNode* operation,
                                                         const ToolUse& cutter) {
-    return keptCutterClashAs(projectToolUses(project), [&](const ToolUse& use) { return use.operation == operation; },
-                             cutter);
+    return keptCutterClashAs(uses, [&](const ToolUse& use) { return use.operation == operation; }, cutter);
 }
 
 std::string keptCutterReason(const KeptCutterClash& clash, std::string (*number)(double)) {

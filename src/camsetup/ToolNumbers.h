@@ -115,10 +115,11 @@ std::optional<KeptCutterClash> keptCutterClashAs(std::vector<ToolUse> uses, cons
 std::optional<KeptCutterClash> modelKeptCutterClash(const std::vector<ToolUse>& uses, std::int64_t model,
                                                     const std::string& name, const Machining3DSettings& settings);
 
-// keptCutterClash of the 2D export's sequence of the project's uses with the operation (its element) given
-// the cutter (number, diameter, profile and angle of `cutter`) in its place; none for an operation that takes
-// no part in the sequence (switched off, or cutting with its number's library tool).
-std::optional<KeptCutterClash> operationKeptCutterClash(const Project& project, const xmlNode* operation,
+// keptCutterClash of the 2D export's sequence of the project's uses (`uses`: projectToolUses) with the
+// operation (its element) given the cutter (number, diameter, profile and angle of `cutter`) in its place;
+// none for an operation that takes no part in the sequence (switched off, or cutting with its number's
+// library tool).
+std::optional<KeptCutterClash> operationKeptCutterClash(const std::vector<ToolUse>& uses, const xmlNode* operation,
                                                         const ToolUse& cutter);
 
 // Why the clash's program may not be cut as it stands, naming both programs and both cutters (by diameter,
