@@ -34,6 +34,9 @@ bool enabledFlag(const xmlNode* element) {
 
 GivenCutter asGiven(const ToolUse& use) { return {use.number, use.profile, use.diameter, use.angle}; }
 
+// A use of one of the model's passes.
+bool ofModel(const ToolUse& use, std::int64_t model) { return use.threeD && use.model == model; }
+
 // An operation's own cutter shape (its ToolProfile as stored, not from a style) that its kind does not
 // take: the operation is refused as it stands, so its number names no cutter.
 bool refusedShape(const Operation& operation) {
@@ -177,8 +180,11 @@ std::optional<KeptCutterClash> modelKeptCutterClash(const std::vector<ToolUse>& 
         }
     }
     if (!placed) sequence.insert(sequence.end(), passes.begin(), passes.end());
-    return keptCutterClash(exportSequence(sequence, true),
-                           [model](const ToolUse& use) { return use.threeD && use.model == model; });
+    return keptCutterClash(exportSequence(sequence, true), [model](const ToolUse& use) { return ofModel(use, model); });
+}
+
+Machining3DPass modelPassOf(const KeptCutterClash& clash, std::int64_t model) {
+    return ofModel(clash.use, model) ? clash.use.pass : clash.previous.pass;
 }
 
 std::optional<KeptCutterClash> operationKeptCutterClash(const std::vector<ToolUse>& uses, const xmlNode* operation,

@@ -115,6 +115,9 @@ std::optional<KeptCutterClash> keptCutterClashAs(std::vector<ToolUse> uses, cons
 std::optional<KeptCutterClash> modelKeptCutterClash(const std::vector<ToolUse>& uses, std::int64_t model,
                                                     const std::string& name, const Machining3DSettings& settings);
 
+// The model's own pass of a clash modelKeptCutterClash found: its program for tool 0, or the one before it.
+Machining3DPass modelPassOf(const KeptCutterClash& clash, std::int64_t model);
+
 // keptCutterClash of the 2D export's sequence of the project's uses (`uses`: projectToolUses) with the
 // operation (its element) given the cutter (number, diameter, profile and angle of `cutter`) in its place;
 // none for an operation that takes no part in the sequence (switched off, or cutting with its number's
