@@ -1,6 +1,6 @@
-// Speed of 3D models: a 40 MB binary STL (a surface, and one of a closed solid) parsed, placed and
-// rasterised; the model list of a project holding the surface; a 6000 × 4000 JPEG decoded and turned into
-// a relief.
+// Speed of 3D models: a 40 MB binary STL (a surface, and one of a closed solid, also wound inside out)
+// parsed, placed and rasterised; the model list of a project holding the surface; a 6000 × 4000 JPEG
+// decoded and turned into a relief.
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document/Project.h"
 #include "platform/Image.h"
@@ -48,6 +50,16 @@ const std::string& largeSolidSTL() {
     return bytes;
 }
 
+// The closed solid with every triangle wound the other way: the grid sees the back of the top everywhere.
+const std::string& largeInsideOutSTL() {
+    static const std::string bytes = [] {
+        std::vector<qv::Tri3> mesh = qv::STLFile::parse(largeSolidSTL());
+        for (qv::Tri3& t : mesh) std::swap(t.b, t.c);
+        return qv::STLFile::binary(mesh);
+    }();
+    return bytes;
+}
+
 void BM_STLParsePlaceRasterise(benchmark::State& state, const std::string& (*stl)()) {
     const std::string& bytes = stl();
     for (auto _ : state) {
@@ -59,6 +71,7 @@ void BM_STLParsePlaceRasterise(benchmark::State& state, const std::string& (*stl
 }
 BENCHMARK_CAPTURE(BM_STLParsePlaceRasterise, surface, &largeSTL)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_STLParsePlaceRasterise, solid, &largeSolidSTL)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_STLParsePlaceRasterise, insideOut, &largeInsideOutSTL)->Unit(benchmark::kMillisecond);
 
 void BM_Models3DOfLargeModel(benchmark::State& state) {
     qv::Project project = qv::Project::blank();
