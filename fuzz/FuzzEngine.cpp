@@ -1,7 +1,7 @@
 // libFuzzer's entry points for a fuzz target: an input whose bytes are those of one of the target's seed
-// files (QUORVANE_FUZZ_SEEDS, the files and folders its CTest names, separated by ":") runs as a seed, to its end, as under
-// our driver; every other input gets the target's short limits. The target's own per-input limit
-// (QUORVANE_FUZZ_TIMEOUT, seconds) is libFuzzer's -timeout unless the command line gives one.
+// files (targetSeeds, the files and folders its CTest names) runs as a seed, to its end, as under our driver;
+// every other input gets the target's short limits. The target's own per-input limit (targetTimeout) is
+// libFuzzer's -timeout unless the command line gives one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,15 @@
 #include <vector>
 
 #include "FuzzReach.h"
+
+namespace qv::fuzz {
+
+// Written by the build for each libFuzzer target (fuzz/CMakeLists.txt): its seed files and folders,
+// separated by ":", and its per-input limit in seconds.
+extern const char* const targetSeeds;
+extern const int targetTimeout;
+
+}  // namespace qv::fuzz
 
 namespace {
 
@@ -48,10 +57,10 @@ void loadSeeds(std::string_view list) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    loadSeeds(QUORVANE_FUZZ_SEEDS);
+    loadSeeds(qv::fuzz::targetSeeds);
     // The target's limit goes first, so that a -timeout given on the command line, parsed later, wins.
     static std::vector<char*> arguments(*argv, *argv + *argc);
-    static std::string timeout = "-timeout=" + std::to_string(QUORVANE_FUZZ_TIMEOUT);
+    static std::string timeout = "-timeout=" + std::to_string(qv::fuzz::targetTimeout);
     arguments.insert(arguments.begin() + 1, timeout.data());
     arguments.push_back(nullptr);
     *argc = static_cast<int>(arguments.size()) - 1;

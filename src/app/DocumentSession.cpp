@@ -17,6 +17,7 @@
 #include "platform/LinkOpener.h"
 #include "platform/Loc.h"
 #include "platform/LocPlural.h"
+#include "platform/MainThread.h"
 #include "platform/Settings.h"
 
 namespace qv {

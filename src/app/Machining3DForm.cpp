@@ -284,8 +284,7 @@ Machining3DSettings Machining3DForm::read(const ToolSnapshot& tools, const std::
     Machining3DSettings settings = read(tools);
     if (const std::optional<KeptCutterClash> clash = modelKeptCutterClash(uses, model, name, settings)) {
         // The model's own pass of the two is named: the program for tool 0, or the one before it.
-        const bool own = clash->use.threeD && clash->use.model == model;
-        throw CAMError(passRefusal(own ? clash->use.pass : clash->previous.pass,
+        throw CAMError(passRefusal(modelPassOf(*clash, model),
                                    keptCutterReason(*clash, [](double x) { return drawingNumber(x); })));
     }
     return settings;

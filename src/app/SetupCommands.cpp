@@ -92,9 +92,8 @@ void SetupCommands::createCAM(int preset, const std::set<std::string>& selected)
                                                     tools, result.method, trial);
         if (!result.name.empty()) put(operation.node(), "Name", result.name);
         // Tool 0 changes no tool: the new operation's program is cut by the cutter the program before it leaves.
-        const std::optional<KeptCutterClash> kept =
-            keptCutterClash(exportSequence(projectToolUses(project), false),
-                            [node = operation.node()](const ToolUse& use) { return use.operation == node; });
+        const std::optional<KeptCutterClash> kept = projectKeptCutterClash(
+            project, [node = operation.node()](const ToolUse& use) { return use.operation == node; });
         if (kept)
             throw CAMError("Numer narzędzia " + std::to_string(static_cast<std::int64_t>(result.settings.tool)) + ": " +
                            keptCutterReason(*kept, [](double x) { return drawingNumber(x); }));
@@ -318,10 +317,11 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
     }
 
     // The cutters of the project's other programs: the job's own number stays free for its new diameter.
-    std::vector<ToolUse> uses = projectToolUses(*project);
+    const std::vector<ToolUse> projectUses = projectToolUses(*project);
+    std::vector<ToolUse> uses = projectUses;
     std::erase_if(uses, [&](const ToolUse& use) { return job.id >= 1 && use.job == job.id; });
     VCarveForm asked(job, library_.tools(), std::nullopt, std::move(uses));
-    asked.projectUses = projectToolUses(*project);
+    asked.projectUses = projectUses;
     // The contours as the carving will read them, so the dialog refuses values that leave one uncut; a job
     // whose contours cannot be read is refused for that when it is computed. They are read on the dialog's
     // worker from a copy of the document as it is now (the dialog is modal): the reading grows with the

@@ -18,7 +18,6 @@
 #include "cam/PathOrder.h"
 #include "platform/CAMError.h"
 #include "document/Matrix.h"
-#include "document/Operation.h"
 #include "document/Shape.h"
 
 namespace qv::AdvancedCAM {
@@ -61,16 +60,16 @@ void cannedDrill(GenerateSetup& s, PathBuilder& builder, const CAMCancellation* 
     const double retract = r.num("RetractHeight", s.clearance);
     const double dwell = r.num("Dwell", 0.0);
     if (!(dwell >= 0 && dwell <= 60))
-        throw CAMError(parameterCause("Postój na dnie otworu: od 0 do 60 s.", "Dwell", r.text("Dwell")));
+        throw CAMError(r.cause("Postój na dnie otworu: od 0 do 60 s.", "Dwell"));
     if (dwell > 0) s.insertNote(2, "(Postoj na dnie otworu: G4 P" + ncNumber(dwell) + " s)");
     // A peck or a retract height that G-code would write as no step above the stock counts as none. The
     // rule covers both: its refusal names the one given out of its range.
     constexpr std::string_view cannedRule =
         "Wiercenie: odwiert ≥ 0, wysokość wycofania nad materiałem i nie wyżej niż bezpieczne Z.";
     if (!(peck == 0 || (writtenAbove(peck) && (s.stock - s.target) / peck <= 1000)))
-        throw CAMError(parameterCause(cannedRule, "PeckDistance", r.text("PeckDistance")));
+        throw CAMError(r.cause(cannedRule, "PeckDistance"));
     if (!writtenAbove(retract, s.stock) || !(retract <= s.clearance + 1e-9))
-        throw CAMError(parameterCause(cannedRule, "RetractHeight", r.text("RetractHeight", exactNumber(retract))));
+        throw CAMError(r.cause(cannedRule, "RetractHeight", exactNumber(retract)));
     s.insertNote(2, peck > 0 ? "(Wiercenie z odwiertami co " + ncNumber(peck) + " mm - jawne ruchy G0/G1)"
                              : std::string("(Wiercenie jednym ruchem - jawne ruchy G0/G1)"));
 
@@ -118,8 +117,7 @@ void spiralHoles(GenerateSetup& s, PathBuilder& builder, const CAMCancellation* 
     // The rule covers four parameters: its refusal names the first that is set.
     for (const std::string_view name : {"LeadOutLength", "Dwell", "PeckDistance", "RoughingClearance"})
         if (r.num(name, 0.0) != 0)
-            throw CAMError(parameterCause("Wyjście, postój lub naddatek otworu spiralnego nie jest obsługiwany.", name,
-                                          r.text(name)));
+            throw CAMError(r.cause("Wyjście, postój lub naddatek otworu spiralnego nie jest obsługiwany.", name));
 
     // Every object that is not a round circle, and then every hole the cutter does not fit in, is named
     // before any hole is cut.

@@ -123,6 +123,11 @@ void ParameterReader::requireValue(std::string_view name, const std::vector<std:
 
 bool ParameterReader::has(std::string_view name) const { return child(element_, name) != nullptr; }
 
+std::string ParameterReader::cause(std::string_view message, std::string_view name,
+                                   std::optional<std::string_view> fallback) const {
+    return parameterCause(message, name, text(name, fallback));
+}
+
 void GenerateSetup::insertNote(size_t position, std::string line) {
     header.insert(header.begin() + static_cast<std::ptrdiff_t>(std::min(position, header.size())), std::move(line));
 }
@@ -215,7 +220,7 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
     }
 
     if (r.has("SideProfile") && !blank(r.text("SideProfile")))
-        throw CAMError(parameterCause("Profil boczny 3D nie jest obsługiwany.", "SideProfile", r.text("SideProfile")));
+        throw CAMError(r.cause("Profil boczny 3D nie jest obsługiwany.", "SideProfile"));
     // The cut order does not depend on the mode; "Standard" is what older CamBam versions write by default.
     r.requireValue("OptimisationMode", {"Experimental", "New", "Legacy", "None", "Standard"}, "None");
     r.requireValue("VelocityMode", {"Undefined", "ExactStop", "ConstantVelocity"}, "Undefined");

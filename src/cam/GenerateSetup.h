@@ -43,6 +43,9 @@ public:
                       std::optional<std::string_view> fallback = std::nullopt) const;
     // The child exists.
     bool has(std::string_view name) const;
+    // A rule's refusal naming this parameter at its cause as stored (text(name, fallback)): parameterCause.
+    std::string cause(std::string_view message, std::string_view name,
+                      std::optional<std::string_view> fallback = std::nullopt) const;
 
 private:
     const xmlNode* element_;

@@ -13,7 +13,6 @@
 #include "cam/PathBuilder.h"
 #include "cam/RingTools.h"
 #include "document/NcNumber.h"
-#include "document/Operation.h"
 #include "platform/CAMError.h"
 
 namespace qv::AdvancedCAM {
@@ -132,17 +131,17 @@ PocketParameters pocketParameters(const GenerateSetup& s) {
     // the roughing clearance that leaves the cutter no room from the walls: its refusal names which.
     constexpr std::string_view stepRule = "Krok kieszeni musi wynosić (0; 0,5] średnicy narzędzia.";
     if (!writtenAbove(s.diameter * p.stepOver) || p.stepOver > 0.5)
-        throw CAMError(parameterCause(stepRule, "StepOver", r.text("StepOver")));
+        throw CAMError(r.cause(stepRule, "StepOver"));
     if (!(s.diameter / 2 + s.roughingClearance > 0))
-        throw CAMError(parameterCause(stepRule, "RoughingClearance", r.text("RoughingClearance", "0")));
+        throw CAMError(r.cause(stepRule, "RoughingClearance", "0"));
     // The first pass runs at the clearing distance from the walls (pocketPlan), and no pass steps further
     // than that: a negative roughing clearance may bring it closer than one step.
     const double step = s.diameter * p.stepOver, clearing = s.diameter / 2 + s.roughingClearance + s.finishStepover;
     if (step > clearing + 3 * Geometry::tolerance)
-        throw CAMError(parameterCause("Krok kieszeni (" + ncNumber(step) +
-                                          " mm) jest większy niż odsunięcie pierwszego przejścia od ścian (" +
-                                          ncNumber(clearing) + " mm).",
-                                      "RoughingClearance", r.text("RoughingClearance", "0")));
+        throw CAMError(r.cause("Krok kieszeni (" + ncNumber(step) +
+                                   " mm) jest większy niż odsunięcie pierwszego przejścia od ścian (" +
+                                   ncNumber(clearing) + " mm).",
+                               "RoughingClearance", "0"));
     return p;
 }
 

@@ -55,7 +55,8 @@ void applyTool(Project& project, const ToolEntry& tool, Operation operation) {
             throw CAMError(repeatedParameterMessage(repeated));
     // One number names one cutter in the whole project: another use of the number with another diameter
     // stays as it is, and this operation is not given the number beside it.
-    std::vector<ToolUse> uses = projectToolUses(project);
+    const std::vector<ToolUse> projectUses = projectToolUses(project);
+    std::vector<ToolUse> uses = projectUses;
     std::erase_if(uses, [&](const ToolUse& use) { return use.operation == operation.node(); });
     const ToolUse cutter{tool.number, tool.diameter, tool.profile, tool.profile == "VCutter" ? tool.vAngle : std::nullopt};
     if (const std::optional<ToolUse> clash = toolClash(uses, cutter))
@@ -64,7 +65,7 @@ void applyTool(Project& project, const ToolEntry& tool, Operation operation) {
                        {operation.name(), clash->user});
     // Tool 0 changes no tool: the operation may not be cut by the cutter another leaves, nor leave another
     // cutter to a program for tool 0.
-    if (const std::optional<KeptCutterClash> kept = operationKeptCutterClash(project, operation.node(), cutter))
+    if (const std::optional<KeptCutterClash> kept = operationKeptCutterClash(projectUses, operation.node(), cutter))
         throw CAMError("Operacja " + operation.name() + ": " +
                            keptCutterReason(*kept, [](double x) { return drawingNumber(x); }),
                        {kept->use.user, kept->previous.user});

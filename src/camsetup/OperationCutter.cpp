@@ -54,12 +54,13 @@ std::optional<std::string> operationCutterRefusal(const Project& project, const 
     auto written = [](double x) { return drawingNumber(x); };
     if (const std::optional<CutterMismatch> mismatch = libraryCutterMismatch(cutter, tools))
         return cutterMismatchReason(*mismatch, cutter, written);
-    std::vector<ToolUse> uses = projectToolUses(project);
+    const std::vector<ToolUse> projectUses = projectToolUses(project);
+    std::vector<ToolUse> uses = projectUses;
     std::erase_if(uses, [&](const ToolUse& use) { return use.operation == operation.node(); });
     const ToolUse use{cutter.number, cutter.diameter, cutter.profile, cutter.angle};
     if (const std::optional<ToolUse> clash = toolClash(uses, use)) return toolClashReason(*clash, use, written);
     // Tool 0 changes no tool: its program is cut by the cutter the program before it leaves.
-    if (const std::optional<KeptCutterClash> kept = operationKeptCutterClash(project, operation.node(), use))
+    if (const std::optional<KeptCutterClash> kept = operationKeptCutterClash(projectUses, operation.node(), use))
         return keptCutterReason(*kept, written);
     return std::nullopt;
 }

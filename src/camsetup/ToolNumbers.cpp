@@ -34,6 +34,9 @@ bool enabledFlag(const xmlNode* element) {
 
 GivenCutter asGiven(const ToolUse& use) { return {use.number, use.profile, use.diameter, use.angle}; }
 
+// A use of one of the model's passes.
+bool ofModel(const ToolUse& use, std::int64_t model) { return use.threeD && use.model == model; }
+
 // An operation's own cutter shape (its ToolProfile as stored, not from a style) that its kind does not
 // take: the operation is refused as it stands, so its number names no cutter.
 bool refusedShape(const Operation& operation) {
@@ -144,13 +147,18 @@ std::optional<KeptCutterClash> keptCutterClash(const std::vector<ToolUse>& seque
     return std::nullopt;
 }
 
+std::optional<KeptCutterClash> projectKeptCutterClash(const Project& project,
+                                                      const std::function<bool(const ToolUse&)>& made) {
+    return keptCutterClash(exportSequence(projectToolUses(project), false), made);
+}
+
 std::optional<KeptCutterClash> keptCutterClashAs(std::vector<ToolUse> uses, const std::function<bool(const ToolUse&)>& made,
-                                                 const ToolUse& cutter, bool threeD) {
+                                                 const ToolUse& cutter) {
     for (ToolUse& use : uses)
         if (made(use))
             std::tie(use.number, use.diameter, use.profile, use.angle) =
                 std::tuple(cutter.number, cutter.diameter, cutter.profile, cutter.angle);
-    return keptCutterClash(exportSequence(uses, threeD), made);
+    return keptCutterClash(exportSequence(uses, false), made);
 }
 
 std::optional<KeptCutterClash> modelKeptCutterClash(const std::vector<ToolUse>& uses, std::int64_t model,
@@ -172,14 +180,16 @@ std::optional<KeptCutterClash> modelKeptCutterClash(const std::vector<ToolUse>& 
         }
     }
     if (!placed) sequence.insert(sequence.end(), passes.begin(), passes.end());
-    return keptCutterClash(exportSequence(sequence, true),
-                           [model](const ToolUse& use) { return use.threeD && use.model == model; });
+    return keptCutterClash(exportSequence(sequence, true), [model](const ToolUse& use) { return ofModel(use, model); });
 }
 
-std::optional<KeptCutterClash> operationKeptCutterClash(const Project& project, const xmlNode* operation,
+Machining3DPass modelPassOf(const KeptCutterClash& clash, std::int64_t model) {
+    return ofModel(clash.use, model) ? clash.use.pass : clash.previous.pass;
+}
+
+std::optional<KeptCutterClash> operationKeptCutterClash(const std::vector<ToolUse>& uses, const xmlNode* operation,
                                                         const ToolUse& cutter) {
-    return keptCutterClashAs(projectToolUses(project), [&](const ToolUse& use) { return use.operation == operation; },
-                             cutter, false);
+    return keptCutterClashAs(uses, [&](const ToolUse& use) { return use.operation == operation; }, cutter);
 }
 
 std::string keptCutterReason(const KeptCutterClash& clash, std::string (*number)(double)) {

@@ -100,10 +100,14 @@ std::vector<KeptCutterClash> keptCutterClashes(const std::vector<ToolUse>& seque
 std::optional<KeptCutterClash> keptCutterClash(const std::vector<ToolUse>& sequence,
                                                const std::function<bool(const ToolUse&)>& made);
 
-// keptCutterClash of the export's sequence (exportSequence, 2D or with threeD 3D) of `uses` where each use
-// `made` picks is given the cutter (number, diameter, profile and angle of `cutter`).
+// keptCutterClash of the 2D export's sequence (exportSequence) of the project's uses as they stand.
+std::optional<KeptCutterClash> projectKeptCutterClash(const Project& project,
+                                                      const std::function<bool(const ToolUse&)>& made);
+
+// keptCutterClash of the 2D export's sequence (exportSequence) of `uses` where each use `made` picks is given
+// the cutter (number, diameter, profile and angle of `cutter`).
 std::optional<KeptCutterClash> keptCutterClashAs(std::vector<ToolUse> uses, const std::function<bool(const ToolUse&)>& made,
-                                                 const ToolUse& cutter, bool threeD);
+                                                 const ToolUse& cutter);
 
 // keptCutterClash of the 3D export's sequence of `uses` (the project's) with the model's passes that are on in
 // `settings` (named by the model's `name`) in place of its stored ones: where its stored passes stand, last when
@@ -111,10 +115,14 @@ std::optional<KeptCutterClash> keptCutterClashAs(std::vector<ToolUse> uses, cons
 std::optional<KeptCutterClash> modelKeptCutterClash(const std::vector<ToolUse>& uses, std::int64_t model,
                                                     const std::string& name, const Machining3DSettings& settings);
 
-// keptCutterClash of the 2D export's sequence of the project's uses with the operation (its element) given
-// the cutter (number, diameter, profile and angle of `cutter`) in its place; none for an operation that takes
-// no part in the sequence (switched off, or cutting with its number's library tool).
-std::optional<KeptCutterClash> operationKeptCutterClash(const Project& project, const xmlNode* operation,
+// The model's own pass of a clash modelKeptCutterClash found: its program for tool 0, or the one before it.
+Machining3DPass modelPassOf(const KeptCutterClash& clash, std::int64_t model);
+
+// keptCutterClash of the 2D export's sequence of the project's uses (`uses`: projectToolUses) with the
+// operation (its element) given the cutter (number, diameter, profile and angle of `cutter`) in its place;
+// none for an operation that takes no part in the sequence (switched off, or cutting with its number's
+// library tool).
+std::optional<KeptCutterClash> operationKeptCutterClash(const std::vector<ToolUse>& uses, const xmlNode* operation,
                                                         const ToolUse& cutter);
 
 // Why the clash's program may not be cut as it stands, naming both programs and both cutters (by diameter,

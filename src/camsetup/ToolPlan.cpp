@@ -45,9 +45,8 @@ std::string pauseComment(const NCProgram& p, bool shape) {
 }  // namespace
 
 std::optional<ToolCutter> cutterOf(const NCProgram& program) {
-    if (!program.toolNumber || !program.toolDiameter) return std::nullopt;
-    const std::string profile = program.toolProfile.value_or("");
-    return ToolCutter{*program.toolDiameter, profile, profile == "VCutter" ? program.vAngle : std::nullopt};
+    if (!program.toolNumber) return std::nullopt;
+    return callOf(program).cutter;
 }
 
 bool oneCutter(const ToolCutter& a, const ToolCutter& b) {

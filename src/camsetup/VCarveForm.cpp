@@ -206,8 +206,8 @@ VCarveJob VCarveForm::apply() const {
         }
         for (ToolUse& use : uses)
             if (use.job == own) std::tie(use.exported, use.user) = std::tuple(edited.enabled, edited.name);
-        if (const std::optional<KeptCutterClash> clash = keptCutterClashAs(
-                std::move(uses), [own](const ToolUse& use) { return use.job == own; }, cutter, false))
+        if (const std::optional<KeptCutterClash> clash =
+                keptCutterClashAs(std::move(uses), [own](const ToolUse& use) { return use.job == own; }, cutter))
             throw CAMError("Numer narzędzia " + std::to_string(edited.settings.tool) + ": " +
                            keptCutterReason(*clash, [](double value) { return drawingNumber(value); }));
     }

@@ -74,7 +74,7 @@ void requireBelowCut(std::string_view function, double tabHeight, double cut) {
 // program for tool 0, is refused naming its tool number when it gave one, else its diameter.
 void requireKeptCutter(const Project& project, std::string_view function, const CheckedOptions& o, double diameter,
                        const std::function<bool(const ToolUse&)>& made) {
-    const std::optional<KeptCutterClash> clash = keptCutterClash(exportSequence(projectToolUses(project), false), made);
+    const std::optional<KeptCutterClash> clash = projectKeptCutterClash(project, made);
     if (!clash) return;
     if (o.has("tool")) Refuse::keptCutter(function, "tool", o.shown("tool"), *clash);
     Refuse::keptCutter(function, "diameter", o.has("diameter") ? o.shown("diameter") : shownNumber(diameter), *clash);

@@ -197,7 +197,6 @@ void requireOneCutterPerNumber(const CheckedOptions& options, const S& m, std::i
                                const std::vector<ToolUse>& projectUses) {
     std::vector<ToolUse> uses = projectUses;
     std::erase_if(uses, [model](const ToolUse& use) { return use.threeD && use.model == model; });
-    std::vector<std::pair<ToolUse, const PassKeys*>> passes;  // the model's passes that are on, in order
     for (const PassCutter& cutter : machining3DCutters(m)) {
         const PassKeys& keys = keysOf(cutter.pass);
         const ToolUse use{cutter.cutter.number, cutter.cutter.diameter, cutter.cutter.profile, std::nullopt,
@@ -207,19 +206,13 @@ void requireOneCutterPerNumber(const CheckedOptions& options, const S& m, std::i
             ScriptRefusal::toolClash(options.caller(), options.keyName(key), shown, *clash, use);
         }
         uses.push_back(use);
-        passes.emplace_back(use, &keys);
     }
     // Tool 0 changes no tool: the 3D export runs the passes model by model.
     const std::optional<KeptCutterClash> clash = modelKeptCutterClash(projectUses, model, name, m);
     if (!clash) return;
-    const bool ownPass = clash->use.threeD && clash->use.model == model;
-    const Machining3DPass blamed = ownPass ? clash->use.pass : clash->previous.pass;
-    for (const auto& [pass, keys] : passes) {
-        if (pass.pass != blamed) continue;
-        const auto [key, shown] = blamedKey(options, *keys, m, {keys->tool, keys->diameter, keys->ball});
-        ScriptRefusal::keptCutter(options.caller(), options.keyName(key), shown, *clash);
-    }
-    QV_ASSERT(!"a clash of a pass the settings do not hold");
+    const PassKeys& keys = keysOf(modelPassOf(*clash, model));
+    const auto [key, shown] = blamedKey(options, keys, m, {keys.tool, keys.diameter, keys.ball});
+    ScriptRefusal::keptCutter(options.caller(), options.keyName(key), shown, *clash);
 }
 
 // Both checks of the passes' cutters: the library's tools of their numbers, then one cutter per number in

@@ -19,6 +19,7 @@
 #include "document/Project.h"
 #include "generators/GeneratorRecord.h"
 #include "generators/GeneratorRegistry.h"
+#include "nc/gui/MeshView.h"
 #include "nc/gui/StockPreviewWindow.h"
 #include "platform/Settings.h"
 #include "shell/AppController.h"

@@ -35,6 +35,7 @@
 namespace qv {
 namespace {
 
+using test::DisplayIn;
 using test::thrownMessage;
 
 // The library tools the table tries, one of each kind, and a number the sample library lacks.

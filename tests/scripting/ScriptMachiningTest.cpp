@@ -104,7 +104,7 @@ TEST(ScriptMachining, OptionKindsAndUnknownTools) {
          "restDiameter, restStepOver, restStepDown, clearance, inside."},
     };
     for (const auto& [options, message] : refused) {
-        EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, options); }), message);
+        EXPECT_EQ(test::thrownMessage([&f, &options = options] { f.api.applyMachining(f.model, options); }), message);
         EXPECT_EQ(f.settings(), expected) << message;
     }
 }
@@ -123,7 +123,7 @@ TEST(ScriptMachining, PassesTakeOnlyFlatAndBallEndMills) {
                                               "obróbka 3D tnie frezem płaskim albo kulistym."},
     };
     for (const auto& [options, message] : refused) {
-        EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, options); }), message);
+        EXPECT_EQ(test::thrownMessage([&f, &options = options] { f.api.applyMachining(f.model, options); }), message);
         EXPECT_EQ(f.settings(), before) << message;
     }
     f.api.applyMachining(f.model, {{"roughTool", 2.0}, {"finishTool", 8.0}});
