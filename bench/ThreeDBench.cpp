@@ -1,13 +1,16 @@
-// Speed of 3D models: a 40 MB binary STL (a surface, and one of a closed solid) parsed, placed and
-// rasterised; the model list of a project holding the surface; a 6000 × 4000 JPEG decoded and turned into
-// a relief.
+// Speed of 3D models: a 40 MB binary STL (a surface, and one of a closed solid, also wound inside out)
+// parsed, placed and rasterised; an ASCII STL whose name holds a vertex's words over and over; the model
+// list of a project holding the surface; a 6000 × 4000 JPEG decoded and turned into a relief.
 #include <benchmark/benchmark.h>
 
 #include <jpeglib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "document/Project.h"
 #include "platform/Image.h"
@@ -48,6 +51,16 @@ const std::string& largeSolidSTL() {
     return bytes;
 }
 
+// The closed solid with every triangle wound the other way: the grid sees the back of the top everywhere.
+const std::string& largeInsideOutSTL() {
+    static const std::string bytes = [] {
+        std::vector<qv::Tri3> mesh = qv::STLFile::parse(largeSolidSTL());
+        for (qv::Tri3& t : mesh) std::swap(t.b, t.c);
+        return qv::STLFile::binary(mesh);
+    }();
+    return bytes;
+}
+
 void BM_STLParsePlaceRasterise(benchmark::State& state, const std::string& (*stl)()) {
     const std::string& bytes = stl();
     for (auto _ : state) {
@@ -59,6 +72,18 @@ void BM_STLParsePlaceRasterise(benchmark::State& state, const std::string& (*stl
 }
 BENCHMARK_CAPTURE(BM_STLParsePlaceRasterise, surface, &largeSTL)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_STLParsePlaceRasterise, solid, &largeSolidSTL)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_STLParsePlaceRasterise, insideOut, &largeInsideOutSTL)->Unit(benchmark::kMillisecond);
+
+// A 1.8 MB ASCII file whose "solid" line names it with 200,000 times "vertex 1" (no facet follows them on
+// that line), then holds one facet: the name is passed in one look through it.
+void BM_STLNameOfVertexWords(benchmark::State& state) {
+    std::string text = "solid a";
+    for (int k = 0; k < 200'000; ++k) text += " vertex 1";
+    text += "\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid a\n";
+    for (auto _ : state) benchmark::DoNotOptimize(qv::STLFile::parse(text).size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_STLNameOfVertexWords)->Unit(benchmark::kMillisecond);
 
 void BM_Models3DOfLargeModel(benchmark::State& state) {
     qv::Project project = qv::Project::blank();

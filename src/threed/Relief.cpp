@@ -428,29 +428,34 @@ Relief Relief::fromMesh(std::span<const Tri3> mesh, std::optional<double> reques
 
     Relief relief{box.min.x, box.min.y, cell, static_cast<int>(nx), static_cast<int>(ny), {}};
     Tops tops = meshTops(mesh, relief, nullptr);
+    // The seams of an open mesh, made when first asked for; none for a closed one, which the edges'
+    // fingerprints spare the table of its edges (a closed solid seen from above, or one wound inside out).
+    std::optional<MeshSeams> seams;
+    bool seamsKnown = false;
+    const auto openSeams = [&]() -> const MeshSeams* {
+        if (!seamsKnown && !MeshSeams::closedMesh(mesh)) seams = MeshSeams::of(mesh);
+        seamsKnown = true;
+        return seams && !seams->closed() ? &*seams : nullptr;
+    };
     // The back of a facet on top is the inside of a solid, or the underside of a surface: a closed mesh
     // seen from its inside is only wound inside out, but through a hole in an open one the cutter would go
     // down into the solid. Triangles wound against a neighbour do not say which side is inside. A mesh
     // without solid columns (an open surface seen from its front) has no inside to reach.
-    std::optional<MeshSeams> seams;
-    const auto seamsOfMesh = [&]() -> const MeshSeams& {
-        if (!seams) seams = MeshSeams::of(mesh);
-        return *seams;
-    };
-    if (std::optional<std::size_t> inside = tops.insideSeen()) {
-        if (!seamsOfMesh().closed()) {
-            if (std::find(seams->turned.begin(), seams->turned.end(), true) != seams->turned.end()) {
-                tops = meshTops(mesh, relief, &seams->turned);
+    if (std::optional<std::size_t> inside = tops.insideSeen())
+        if (const MeshSeams* openMesh = openSeams()) {
+            if (std::find(openMesh->turned.begin(), openMesh->turned.end(), true) != openMesh->turned.end()) {
+                tops = meshTops(mesh, relief, &openMesh->turned);
                 inside = tops.insideSeen();
             }
-            if (inside) throw CAMError(holeMessage(seams->open[edgeNearest(relief, *inside, *seams)].loop, *seams, name, true));
+            if (inside)
+                throw CAMError(holeMessage(openMesh->open[edgeNearest(relief, *inside, *openMesh)].loop, *openMesh, name, true));
         }
-    }
     bool solid = false;
     for (std::size_t i = 0; i < tops.front.size() && !solid; ++i) solid = solidColumn(tops, i);
-    // The edges' fingerprints spare a closed solid the table of its edges.
-    if (solid && (seams ? !seams->closed() : !MeshSeams::closedMesh(mesh) && !seamsOfMesh().closed()))
-        if (std::optional<std::size_t> loop = loopIntoSolid(tops, relief, *seams)) throw CAMError(holeMessage(*loop, *seams, name, false));
+    if (solid)
+        if (const MeshSeams* openMesh = openSeams())
+            if (std::optional<std::size_t> loop = loopIntoSolid(tops, relief, *openMesh))
+                throw CAMError(holeMessage(*loop, *openMesh, name, false));
     const auto lowestZ = static_cast<float>(box.min.z);
     relief.z = std::move(tops.front);
     for (std::size_t i = 0; i < relief.z.size(); ++i) {

@@ -315,14 +315,21 @@ bool facetBodyFollows(const Words& words, bool vertexCounts) {
 // it holds ("facet" and the other keywords among them), up to a facet that begins on the same line: a
 // "facet" that a vertex or the facet's end follows (whole or broken, even without vertices), or a "vertex"
 // and a number that the facet's end follows (a facet whose "facet normal" is missing, which the caller
-// counts as left out). So no triangle's data, whole or broken, is taken for a name.
+// counts as left out). So no triangle's data, whole or broken, is taken for a name. Each stretch between
+// words that open is looked through once: when the facet's end does not follow one vertex before the next
+// such word, it follows none of the vertices after it there either.
 void skipName(Words& words) {
+    bool endMayFollow = true;
     for (; !words.done() && !words.beginsLine(); words.next()) {
-        if (words.word() == Word::facet && facetBodyFollows(words, true)) return;
-        if (words.word() == Word::vertex) {
+        const Word word = words.word();
+        if (opens(word)) endMayFollow = true;
+        if (word == Word::facet && facetBodyFollows(words, true)) return;
+        if (word == Word::vertex && endMayFollow) {
             Words ahead = words;
             ahead.next();
-            if (ahead.numberFollows() && facetBodyFollows(words, false)) return;
+            if (!ahead.numberFollows()) continue;
+            if (facetBodyFollows(words, false)) return;
+            endMayFollow = false;
         }
     }
 }

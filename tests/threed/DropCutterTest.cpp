@@ -190,7 +190,7 @@ TEST(DropCutter, HeightBetweenCellCentres) {
         const Tool3D tool{1.5, ball};
         const DropCutter cutter(wave, tool, allowance, false);
         const double r = tool.diameter / 2, R = r + allowance;
-        const auto lift = [&](double rho) { return ball ? std::sqrt(R * R - rho * rho) - r : allowance; };
+        const auto lift = [&, ball = ball, allowance = allowance](double rho) { return ball ? std::sqrt(R * R - rho * rho) - r : allowance; };
         const auto plain = [&](double x, double y) {
             double best = -HUGE_VAL;
             for (int iy = 0; iy < wave.ny; ++iy)

@@ -10,6 +10,8 @@
 #include <limits>
 #include <map>
 #include <regex>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "TestSupport.h"
@@ -160,6 +162,27 @@ TEST(ReliefFromMesh, BallBesideAWallStaysOutsideItsTopEdge) {
     }
 }
 
+// A mesh given to the grid: the refusal it meets, else the mesh whose grid it gives (none: not compared).
+struct GridCase {
+    const char* what;
+    std::vector<Tri3> mesh;
+    std::string refusal;
+    std::vector<Tri3> seenAs;
+};
+
+// Each case at a coarse and a fine cell, its edges' fingerprints agreeing with the table of its edges.
+void expectGrids(std::span<const GridCase> cases) {
+    for (const GridCase& c : cases)
+        for (const double cell : {1.0, 0.1}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(cell));
+            EXPECT_EQ(MeshSeams::closedMesh(c.mesh), MeshSeams::of(c.mesh).closed());  // the fingerprints agree
+            EXPECT_EQ(thrownMessage([&] { Relief::fromMesh(c.mesh, cell); }), c.refusal);
+            if (c.refusal.empty() && !c.seenAs.empty()) {
+                EXPECT_EQ(Relief::fromMesh(c.mesh, cell).z, Relief::fromMesh(c.seenAs, cell).z);
+            }
+        }
+}
+
 // A mesh that is not closed and shows from above the back of a face: through a hole the cutter coming down
 // would go inside the solid. Refused naming the triangle beside the hole and the hole's middle, whatever
 // the cell; closed meshes (inside out, a facet turned), surfaces seen from their front (a facet turned
@@ -184,13 +207,7 @@ TEST(ReliefFromMesh, AHoleTheCutterWouldGoDownThroughIsRefused) {
     ASSERT_EQ(positions[0].second, 2u);
     MeshPlacement upsideDown;
     upsideDown.up = "-Z";
-    struct Case {
-        const char* what;
-        std::vector<Tri3> mesh;
-        std::string refusal;
-        std::vector<Tri3> seenAs;  // the mesh whose grid a taken one gives
-    };
-    const Case cases[] = {
+    const GridCase cases[] = {
         {"the closed cube", cube, "", cube},
         {"the closed cube inside out", reversed(cube), "", cube},
         {"the closed cube with a top facet turned", turnedTop, "", cube},
@@ -205,15 +222,7 @@ TEST(ReliefFromMesh, AHoleTheCutterWouldGoDownThroughIsRefused) {
         {"the roof with a facet turned", turnedRoof, "", roof},
         {"the roof upside down", reversed(roof), test::holeRefusal("nr 1", false, "10", "10"), {}},
     };
-    for (const Case& c : cases)
-        for (const double cell : {1.0, 0.1}) {
-            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(cell));
-            EXPECT_EQ(MeshSeams::closedMesh(c.mesh), MeshSeams::of(c.mesh).closed());  // the fingerprints agree
-            EXPECT_EQ(thrownMessage([&] { Relief::fromMesh(c.mesh, cell); }), c.refusal);
-            if (c.refusal.empty()) {
-                EXPECT_EQ(Relief::fromMesh(c.mesh, cell).z, Relief::fromMesh(c.seenAs, cell).z);
-            }
-        }
+    expectGrids(cases);
     // Named as the caller names its triangles.
     EXPECT_EQ(thrownMessage([&] {
                   Relief::fromMesh(test::cubeWithFlatFacet(2), 1.0, Relief::defaultMaxCells,
@@ -275,13 +284,7 @@ TEST(ReliefFromMesh, AHoleThroughTopAndBottomIsNeverCut) {
         mesh.push_back({middle, second.b, second.c});
         return mesh;
     };
-    struct Case {
-        const char* what;
-        std::vector<Tri3> mesh;
-        std::string refusal;
-        std::vector<Tri3> seenAs;  // the mesh whose grid a taken one gives, when not itself
-    };
-    const Case cases[] = {
+    const GridCase cases[] = {
         {"the tunnel", test::tunnelledCube(), test::holeRefusal("nr " + std::to_string(top + 1), true, "20", "10", false), {}},
         // Named by the top's other facet, now the second.
         {"the tunnel's facets left out", leftOut, test::holeRefusal("nr 2", false, "20", "10", false), {}},
@@ -294,15 +297,7 @@ TEST(ReliefFromMesh, AHoleThroughTopAndBottomIsNeverCut) {
         {"a T-junction on the top", tJunction(V(15, 15, 30)), "", cube},
         {"a T-junction off the edge by a rounding", tJunction(V(15 - 1e-5, 15 + 1e-5, 30)), "", cube},
     };
-    for (const Case& c : cases)
-        for (const double cell : {1.0, 0.1}) {
-            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(cell));
-            EXPECT_EQ(MeshSeams::closedMesh(c.mesh), MeshSeams::of(c.mesh).closed());  // the fingerprints agree
-            EXPECT_EQ(thrownMessage([&] { Relief::fromMesh(c.mesh, cell); }), c.refusal);
-            if (c.refusal.empty() && !c.seenAs.empty()) {
-                EXPECT_EQ(Relief::fromMesh(c.mesh, cell).z, Relief::fromMesh(c.seenAs, cell).z);
-            }
-        }
+    expectGrids(cases);
 }
 
 TEST(ReliefFromImage, RampAndItsInversion) {

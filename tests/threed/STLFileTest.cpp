@@ -270,7 +270,7 @@ TEST(STLFile, AsciiDamagedAtEveryLine) {
         for (const auto& [what, text, outcome] : damages) {
             SCOPED_TRACE(std::to_string(i) + " " + keyword + " " + what);
             if (outcome == cutOff || outcome == notSTL) {
-                EXPECT_EQ(thrownMessage([&] { STLFile::read(text); }), outcome == cutOff ? kTextCut : kNotSTL);
+                EXPECT_EQ(thrownMessage([&text = text] { STLFile::read(text); }), outcome == cutOff ? kTextCut : kNotSTL);
                 continue;
             }
             const STLFile::Triangles read = STLFile::read(text);
@@ -298,7 +298,7 @@ TEST(STLFile, BinaryDamagedAtEveryRecord) {
         };
         for (const auto& [what, data] : damages) {
             SCOPED_TRACE(std::to_string(p) + " " + what);
-            const std::string message = thrownMessage([&] { STLFile::read(data); });
+            const std::string message = thrownMessage([&data = data] { STLFile::read(data); });
             if (p >= 2 || (p == 1 && std::string_view(what) == "doubled"))
                 EXPECT_EQ(message, countAndSize(kThree.size(), data.size()));  // the count still stands at 80
             else if (data.empty())
