@@ -65,7 +65,7 @@ void BM_PropagateLinksChain(benchmark::State& state) {
 BENCHMARK(BM_PropagateLinksChain)->Unit(benchmark::kMillisecond);
 
 // About 40 MB of small polylines and one H/V-constrained rectangle (id "r").
-const std::string& largeProject() {
+const std::string& largeConstrainedProject() {
     static const std::string bytes = [] {
         std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile units=\"Millimeters\">\n  <layers>\n"
                           "    <layer name=\"L\" color=\"10,20,30\">\n      <objects>\n";
@@ -86,13 +86,13 @@ const std::string& largeProject() {
 }
 
 void BM_PreviewDragLargeProject(benchmark::State& state) {
-    qv::Project project(largeProject());
+    qv::Project project(largeConstrainedProject());
     int flip = 0;
     for (auto _ : state) {
         qv::VertexPreview preview = qv::previewDrag(project, "r", 2, qv::V(50.0 + (flip++ % 2), 30));
         benchmark::DoNotOptimize(preview.element.node());
     }
-    state.counters["bytes"] = static_cast<double>(largeProject().size());
+    state.counters["bytes"] = static_cast<double>(largeConstrainedProject().size());
 }
 BENCHMARK(BM_PreviewDragLargeProject)->Unit(benchmark::kMillisecond);
 

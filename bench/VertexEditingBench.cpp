@@ -11,7 +11,7 @@ namespace {
 
 // About 40 MB: 190,000 small closed polylines with matrices, one open polyline of 100,000 points
 // (id "big"), and 100 operations, each with a saved holding tab on a small polyline.
-const std::string& largeProject() {
+const std::string& largeVertexProject() {
     static const std::string bytes = [] {
         std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile units=\"Millimeters\">\n  <layers>\n"
                           "    <layer name=\"L\" color=\"10,20,30\">\n      <objects>\n";
@@ -38,15 +38,15 @@ const std::string& largeProject() {
 }
 
 void BM_VertexHandles(benchmark::State& state) {
-    qv::Project project(largeProject());
+    qv::Project project(largeVertexProject());
     for (auto _ : state) benchmark::DoNotOptimize(qv::vertexHandles(project, "big").size());
-    state.counters["MB"] = static_cast<double>(largeProject().size()) / 1e6;
+    state.counters["MB"] = static_cast<double>(largeVertexProject().size()) / 1e6;
 }
 BENCHMARK(BM_VertexHandles)->Unit(benchmark::kMillisecond);
 
 // Every iteration moves point 50,000 to the other of two places, so every commit changes the document.
 void BM_SetVertexWorld(benchmark::State& state) {
-    qv::Project project(largeProject());
+    qv::Project project(largeVertexProject());
     bool up = false;
     for (auto _ : state) {
         up = !up;
@@ -57,7 +57,7 @@ BENCHMARK(BM_SetVertexWorld)->Unit(benchmark::kMillisecond);
 
 // The holding-tab guard every vertex call runs over the whole document, measured alone.
 void BM_SavedTabParents(benchmark::State& state) {
-    qv::Project project(largeProject());
+    qv::Project project(largeVertexProject());
     for (auto _ : state) benchmark::DoNotOptimize(qv::savedTabParents(project).size());
 }
 BENCHMARK(BM_SavedTabParents)->Unit(benchmark::kMillisecond);
