@@ -466,12 +466,10 @@ void CAMRunner::computeCAM(const std::vector<Operation>& operations, const CAMRu
             session_.endCAMRun(run->token);
             return;
         }
-        // The tree as it stands: the shared bytes are the tree's once the project counts as changed and is in
-        // this program's format; before, they are the bytes it was read from.
+        // The tree as it stands: the shared bytes whenever they are the tree's; before a CamBam file is
+        // changed they are the bytes it was read from.
         const Project& project = *session_.project();
-        run->document = project.changed() && project.sourceFormat == ProjectFormat::cambam
-                            ? *session_.documentBytes()
-                            : serializeXml(project.xml());
+        run->document = project.dataIsTree() ? *session_.documentBytes() : serializeXml(project.xml());
         startRun(run);
     };
     if (view.whenPainted) view.whenPainted(std::move(begin));

@@ -104,7 +104,7 @@ void DocumentSession::setDisplayUnit(DisplayUnit unit) {
 
 std::shared_ptr<const std::string> DocumentSession::documentBytes() {
     if (!project_) return nullptr;
-    const BytesKey key{project_.get(), project_->treeVersion(), project_->changed(), project_->sourceFormat};
+    const BytesKey key{project_.get(), project_->treeVersion(), project_->dataIsTree()};
     if (!bytes_ || !(bytesKey_ == key)) {
         bytes_ = std::make_shared<const std::string>(project_->data());
         bytesKey_ = key;

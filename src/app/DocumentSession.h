@@ -119,9 +119,10 @@ public:
     // this state already took them), kept plain as the undo step and compressed on a worker meanwhile.
     bool mutate(std::string_view name, const std::function<void(Project&)>& change);
     // The open project's data() as shared bytes, serialised at most once per state of its tree
-    // (Project::treeVersion, its changed mark and format): the edit path's undo step, edit trials, CAM runs,
-    // dialogs, scripts and the canvas's preparation all read the same copy, on any thread, so a large
-    // document is serialised once after each edit, never once per reader. Null without a project.
+    // (Project::treeVersion, and Project::dataIsTree: the tree's bytes or the bytes it was read from): the
+    // edit path's undo step, edit trials, CAM runs, dialogs, scripts and the canvas's preparation all read
+    // the same copy, on any thread, so a large document is serialised once after each edit, never once per
+    // reader. Null without a project.
     std::shared_ptr<const std::string> documentBytes();
     // One step of the history: the snapshot swapped in, the opposite step registered.
     void restore(const Snapshot& snapshot, const std::string& name);
@@ -411,8 +412,7 @@ private:
     struct BytesKey {
         const Project* project = nullptr;
         std::uint64_t treeVersion = 0;
-        bool changed = false;
-        ProjectFormat format = ProjectFormat::cambam;
+        bool dataIsTree = false;  // Project::dataIsTree: else the bytes are the original ones
         friend bool operator==(const BytesKey&, const BytesKey&) = default;
     };
     std::shared_ptr<const std::string> bytes_;

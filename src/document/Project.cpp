@@ -237,7 +237,7 @@ void Project::adoptTree(Project&& other) {
 }
 
 std::string Project::data() const {
-    if (!changed_ && sourceFormat == ProjectFormat::cambam) return original_;
+    if (!dataIsTree()) return original_;
     return serializeXml(xml_.get(), layout_);
 }
 

@@ -114,6 +114,9 @@ public:
     // the root as read, its line end in every line break between markup, its attribute quotes, white
     // space, comments and attribute order.
     std::string data() const;
+    // Whether data() is the tree serialised (a changed project, or one not read as CamBam) rather than the
+    // original bytes.
+    bool dataIsTree() const { return changed_ || sourceFormat != ProjectFormat::cambam; }
     // The document in the given format; the original bytes while unchanged, read in that format and not
     // upgraded. The own format is the same serialisation with the root renamed and carrying Format and
     // Generator; the live tree is left as it was.
