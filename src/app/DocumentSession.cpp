@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/RaisedFlag.h"
@@ -114,14 +116,17 @@ std::shared_ptr<const std::string> DocumentSession::documentBytes() {
 
 void DocumentSession::registerStep(std::shared_ptr<const std::string> bytes, std::string name) {
     UndoHistory::Step step{Snapshot::plain(bytes), std::move(name)};
-    if (compressSnapshots_ && bytes->size() < compressedHere) {
-        try {
-            step.snapshot = Snapshot::make(*bytes);
-        } catch (const std::exception&) {
-            // The plain snapshot stays: exact, only larger.
-        }
-    } else if (compressSnapshots_) {
-        step.compression = std::make_shared<SnapshotCompression>(std::move(bytes));
+    if (!compressSnapshots_) {
+        history_.registerStep(std::move(step));
+        return;
+    }
+    auto compression = std::make_shared<SnapshotCompression>(std::move(bytes));
+    if (step.snapshot.plainSize() < compressedHere) {
+        // When zlib fails the plain snapshot stays: exact, only larger.
+        compression->run();
+        if (std::optional<Snapshot> made = compression->take()) step.snapshot = std::move(*made);
+    } else {
+        step.compression = std::move(compression);
         if (!compressor_) compressor_ = std::make_unique<WorkerPool>(1);
         // Swapped in at the history's next step, or sooner when the window's loop takes the hand-off.
         compressor_->submit([compression = step.compression, &mainThread = services_.mainThread,
