@@ -274,7 +274,7 @@ void append(std::vector<NCProgram>& programs, size_t& moves, NCProgram program) 
 CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generators) {
     CAMRunResult result;
     try {
-        const Project copy(run.document);
+        const Project copy(run.pendingDocument.valid() ? *run.pendingDocument.get() : run.document);
         CAMRunContext context{run.tools, run.nc, {}};
         context.control.cancellation = run.token.get();
         size_t moves = 0;
@@ -466,10 +466,10 @@ void CAMRunner::computeCAM(const std::vector<Operation>& operations, const CAMRu
             session_.endCAMRun(run->token);
             return;
         }
-        // The tree as it stands: the shared bytes whenever they are the tree's; before a CamBam file is
-        // changed they are the bytes it was read from.
+        // The tree as it stands: the shared bytes whenever they are the tree's, awaited by the worker; before
+        // a CamBam file is changed they are the bytes it was read from.
         const Project& project = *session_.project();
-        run->document = project.dataIsTree() ? *session_.documentBytes() : serializeXml(project.xml());
+        run->pendingDocument = project.dataIsTree() ? session_.documentBytesLater() : session_.treeBytesLater();
         startRun(run);
     };
     if (view.whenPainted) view.whenPainted(std::move(begin));

@@ -15,6 +15,7 @@
 
 #include "app/DocumentSession.h"
 #include "app/NCExport.h"
+#include "app/PendingBytes.h"
 #include "cam/NCProgram.h"
 #include "cam/RegionRules.h"
 #include "camsetup/ToolNumbers.h"
@@ -119,6 +120,7 @@ struct CAMRunName {
 // Everything a worker computes from, taken on the main thread when the run starts.
 struct CAMRunSnapshot {
     std::string document;         // the tree as it stands, serialised
+    PendingBytes pendingDocument;  // when valid, the tree's bytes in place of `document`, awaited by the worker
     std::vector<size_t> operations;  // positions in Project::operations, in request order
     CAMStyleEnvironment environment;
     CAMDefaultPolicy policy = CAMDefaultPolicy::useDrawingCache;

@@ -326,9 +326,9 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
     // whose contours cannot be read is refused for that when it is computed. They are read on the dialog's
     // worker from a copy of the document as it is now (the dialog is modal): the reading grows with the
     // drawing.
-    asked.readContours = [bytes = session_.documentBytes(), job]() -> std::optional<std::vector<std::vector<V>>> {
+    asked.readContours = [bytes = session_.documentBytesLater(), job]() -> std::optional<std::vector<std::vector<V>>> {
         try {
-            const Project copy(*bytes);
+            const Project copy(*bytes.get());
             return vcarveOutlines(copy, job);
         } catch (const std::exception&) {
             return std::nullopt;

@@ -256,7 +256,7 @@ void DrawingView::prepareRevision() {
         return;
     state_.awaitPrepared(project, *revision);
     QPointer<DrawingView> self(this);
-    preparation_.prepare(project, *revision, session_.documentBytes(), state_.selected,
+    preparation_.prepare(project, *revision, session_.documentBytesLater(), state_.selected,
                          [self, project](std::uint64_t revision, std::shared_ptr<const LoadedCanvasData> data) {
                              if (!self || self->project() != project) return;
                              self->state_.adoptPrepared(project, revision, std::move(data));
