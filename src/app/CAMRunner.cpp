@@ -482,6 +482,10 @@ void CAMRunner::startRun(const std::shared_ptr<CAMRunSnapshot>& shared) {
     worker->pool->submit([run = shared, generators = generators, done = worker->done,
                           &mainThread = session_.services().mainThread, alive = std::weak_ptr<int>(alive_), this] {
         auto result = std::make_shared<CAMRunResult>(computeRun(*run, generators));
+        // The canvas's own copy of the moves is made here: the window's thread only takes it over.
+        if (run->finished || run->purpose == CAMPurpose::toolpaths)
+            for (const NCProgram& program : result->programs)
+                result->shownMoves.insert(result->shownMoves.end(), program.moves.begin(), program.moves.end());
         mainThread.post([run, result, alive, this] {
             if (!alive.lock()) return;
             // A cancel being given on the sheet as the result arrives decides first.
@@ -520,20 +524,19 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
         return;
     }
     if (run.finished) {
+        if (view.showToolpath) view.showToolpath(std::move(result.shownMoves), false);
         run.finished(std::move(result.programs));
         return;
     }
     if (run.purpose == CAMPurpose::simulate) {
-        if (view.showStockPreview) view.showStockPreview(result.programs, run.name.named(), result.stockWarnings);
+        if (view.showStockPreview)
+            view.showStockPreview(std::move(result.programs), run.name.named(), result.stockWarnings);
         return;
     }
     if (run.purpose == CAMPurpose::toolpaths) {
         if (!result.programs.empty() || result.refusals.empty()) {
-            std::vector<Move> moves;
-            for (const NCProgram& program : result.programs)
-                moves.insert(moves.end(), program.moves.begin(), program.moves.end());
-            const size_t count = moves.size();
-            if (view.showToolpath) view.showToolpath(moves, true);
+            const size_t count = result.shownMoves.size();
+            if (view.showToolpath) view.showToolpath(std::move(result.shownMoves), true);
             // The line names what is drawn: refused operations and jobs are not counted.
             const std::string drawn = run.name.forCounts(result.operationPrograms,
                                                          result.programs.size() - result.operationPrograms);
