@@ -6,6 +6,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "platform/headless/HeadlessMainThread.h"
@@ -14,6 +17,9 @@ namespace qv::bench {
 
 // A 5 ms timer on the GUI thread's loop that notes when each of its ticks came: a gap between two ticks
 // longer than a frame is a time the window did not answer. Times are milliseconds since the probe started.
+// With QUORVANE_BENCH_GAPS naming a file, stop() appends each gap over 16 ms to it as its start and end in
+// seconds of CLOCK_MONOTONIC, the clock `perf record -k CLOCK_MONOTONIC` stamps its samples with, so the work
+// that held the window's thread can be found among them.
 class GapProbe {
 public:
     GapProbe() {
@@ -21,6 +27,9 @@ public:
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] { ticks_.push_back(now()); });
         clock_.start();
+        timespec monotonic;
+        clock_gettime(CLOCK_MONOTONIC, &monotonic);
+        started_ = static_cast<double>(monotonic.tv_sec) + static_cast<double>(monotonic.tv_nsec) / 1e9;
         ticks_.push_back(0);
         timer_.start();
     }
@@ -36,12 +45,22 @@ public:
         return longest;
     }
     double longest() const { return longestWithin(0, now()); }
-    void stop() { timer_.stop(); }
+    void stop() {
+        timer_.stop();
+        const char* log = std::getenv("QUORVANE_BENCH_GAPS");
+        FILE* file = log ? std::fopen(log, "a") : nullptr;
+        if (!file) return;
+        for (size_t i = 1; i < ticks_.size(); ++i)
+            if (ticks_[i] - ticks_[i - 1] > 16)
+                std::fprintf(file, "%.6f %.6f\n", started_ + ticks_[i - 1] / 1e3, started_ + ticks_[i] / 1e3);
+        std::fclose(file);
+    }
 
 private:
     QTimer timer_;
     QElapsedTimer clock_;
     std::vector<double> ticks_;
+    double started_ = 0;  // CLOCK_MONOTONIC seconds at the start
 };
 
 // Runs the GUI thread's loop (events and timers) until a worker has handed work back to the main thread,

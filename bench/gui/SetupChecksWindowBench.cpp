@@ -5,11 +5,13 @@
 // probe timer measures the longest gap between its ticks in each stretch (goal: never over two frames,
 // 33 ms), and the first paint of the dialog and of each sheet is timed from the moment it was shown
 // (goal: within a frame or two). Counters: open_gap_ms (menu to the dialog painted), generate_gap_ms (the
-// press to the 3D preview and 300 ms after), tabs_gap_ms (the menu to 100 ms after the tabs are on, the
-// repaint of the edit included), dialog_paint_ms, sheet_paint_ms, tabs_sheet_paint_ms; open_ms, generate_s
-// and tabs_ms are the stretches' whole times. The gaps count what the machine's other load does to the
-// window's thread too: read them on a quiet machine. Offscreen, or on X11 with QUORVANE_GUI_PLATFORM=xcb
-// under xvfb-run.
+// press to the 3D preview and the canvas showing the edited drawing, and 300 ms after), tabs_gap_ms (the
+// menu to 100 ms after the tabs are on and the canvas shows the edited drawing: the serialisation, the
+// canvas's preparation and the repaint of the edit included), dialog_paint_ms, sheet_paint_ms,
+// tabs_sheet_paint_ms; open_ms, generate_s and tabs_ms are the stretches' whole times (tabs_ms until the
+// tabs are on), tabs_drawn_ms until the canvas shows them. The gaps count what the machine's other load
+// does to the window's thread too: read them on a quiet machine. Offscreen, or on X11 with
+// QUORVANE_GUI_PLATFORM=xcb under xvfb-run.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -126,6 +128,11 @@ struct Desk {
         settle();
     }
     qv::DocumentSession& session() { return controller.session(); }
+    // The canvas draws the document as it stands (a large drawing's outlines of the last edit have come back
+    // from its worker).
+    bool canvasCurrent() {
+        return controller.drawingView()->state().drawnCurrent(session().project(), session().documentRevision());
+    }
     QAction* action(const char* name) const { return controller.menuBar()->findChild<QAction*>(QString::fromLatin1(name)); }
     // Lets what the window has queued (the canvas's picture of the contour, repaints) land.
     static void settle() {
@@ -178,7 +185,7 @@ void BM_VCarveDialogOnLargeContour(benchmark::State& state) {
         qv::bench::GapProbe probe;
         WindowWatch dialogWatch(probe, [](QWidget* window) { return qobject_cast<qv::VCarveDialog*>(window) != nullptr; });
         WindowWatch sheetWatch(probe, [](QWidget* window) { return qobject_cast<qv::CAMSheet*>(window) != nullptr; });
-        double started = 0, pressed = -1, previewed = -1;
+        double started = 0, pressed = -1, previewed = -1, drawn = -1;
         bool running = false, shot = false;
         QTimer::singleShot(0, [&] {
             started = probe.now();
@@ -196,8 +203,10 @@ void BM_VCarveDialogOnLargeContour(benchmark::State& state) {
             if (running && desk.session().camCancellation() && sheetWatch.painted && !shot) shot = shootSheet(desk);
             if (!running || desk.session().camCancellation()) return !desk.headless.alerts.shown.empty();
             if (previewed < 0) previewed = probe.now();
-            // The frames after the preview opened.
-            return probe.now() > previewed + 300;
+            if (!desk.canvasCurrent()) return false;
+            if (drawn < 0) drawn = probe.now();
+            // The frames after the preview opened and the canvas took the edited drawing.
+            return probe.now() > drawn + 300;
         });
         probe.stop();
         if (!desk.headless.alerts.shown.empty()) {
@@ -226,13 +235,13 @@ void BM_TabsSwitchedOnLargeContour(benchmark::State& state) {
         state.SkipWithError(reason.c_str());
         return;
     }
-    double tabsGap = 0, sheetPaint = 0, tabsMs = 0;
+    double tabsGap = 0, sheetPaint = 0, tabsMs = 0, drawnMs = 0;
     for (auto _ : state) {
         desk.controller.selectOperation(desk.session().project()->operations().at(0).node());
         Desk::settle();
         qv::bench::GapProbe probe;
         WindowWatch sheetWatch(probe, [](QWidget* window) { return qobject_cast<qv::CAMSheet*>(window) != nullptr; });
-        double started = 0, done = -1;
+        double started = 0, done = -1, drawn = -1;
         QTimer::singleShot(0, [&] {
             started = probe.now();
             desk.action("toggleTabs")->trigger();
@@ -240,7 +249,9 @@ void BM_TabsSwitchedOnLargeContour(benchmark::State& state) {
         act([&] {
             if (!tabsOn(desk.session().project()->operations().at(0))) return !desk.headless.alerts.shown.empty();
             if (done < 0) done = probe.now();
-            return probe.now() > done + 100;
+            if (!desk.canvasCurrent()) return false;
+            if (drawn < 0) drawn = probe.now();
+            return probe.now() > drawn + 100;
         });
         probe.stop();
         if (!desk.headless.alerts.shown.empty()) {
@@ -250,6 +261,7 @@ void BM_TabsSwitchedOnLargeContour(benchmark::State& state) {
         tabsGap = std::max(tabsGap, probe.longestWithin(started, probe.now()));
         sheetPaint = std::max(sheetPaint, sheetWatch.paintDelay());
         tabsMs = done - started;
+        drawnMs = drawn - started;
         // Off again for the next round, outside the measured stretch.
         state.PauseTiming();
         desk.action("toggleTabs")->trigger();
@@ -259,6 +271,7 @@ void BM_TabsSwitchedOnLargeContour(benchmark::State& state) {
     state.counters["tabs_gap_ms"] = tabsGap;
     state.counters["tabs_sheet_paint_ms"] = sheetPaint;
     state.counters["tabs_ms"] = tabsMs;
+    state.counters["tabs_drawn_ms"] = drawnMs;
 }
 BENCHMARK(BM_TabsSwitchedOnLargeContour)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -274,7 +274,7 @@ void append(std::vector<NCProgram>& programs, size_t& moves, NCProgram program) 
 CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generators) {
     CAMRunResult result;
     try {
-        const Project copy(run.document);
+        const Project copy(run.pendingDocument.valid() ? *run.pendingDocument.get() : run.document);
         CAMRunContext context{run.tools, run.nc, {}};
         context.control.cancellation = run.token.get();
         size_t moves = 0;
@@ -466,12 +466,10 @@ void CAMRunner::computeCAM(const std::vector<Operation>& operations, const CAMRu
             session_.endCAMRun(run->token);
             return;
         }
-        // The tree as it stands: the shared bytes are the tree's once the project counts as changed and is in
-        // this program's format; before, they are the bytes it was read from.
+        // The tree as it stands: the shared bytes whenever they are the tree's, awaited by the worker; before
+        // a CamBam file is changed they are the bytes it was read from.
         const Project& project = *session_.project();
-        run->document = project.changed() && project.sourceFormat == ProjectFormat::cambam
-                            ? *session_.documentBytes()
-                            : serializeXml(project.xml());
+        run->pendingDocument = project.dataIsTree() ? session_.documentBytesLater() : session_.treeBytesLater();
         startRun(run);
     };
     if (view.whenPainted) view.whenPainted(std::move(begin));
@@ -484,6 +482,10 @@ void CAMRunner::startRun(const std::shared_ptr<CAMRunSnapshot>& shared) {
     worker->pool->submit([run = shared, generators = generators, done = worker->done,
                           &mainThread = session_.services().mainThread, alive = std::weak_ptr<int>(alive_), this] {
         auto result = std::make_shared<CAMRunResult>(computeRun(*run, generators));
+        // The canvas's own copy of the moves is made here: the window's thread only takes it over.
+        if (run->finished || run->purpose == CAMPurpose::toolpaths)
+            for (const NCProgram& program : result->programs)
+                result->shownMoves.insert(result->shownMoves.end(), program.moves.begin(), program.moves.end());
         mainThread.post([run, result, alive, this] {
             if (!alive.lock()) return;
             // A cancel being given on the sheet as the result arrives decides first.
@@ -522,20 +524,19 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
         return;
     }
     if (run.finished) {
+        if (view.showToolpath) view.showToolpath(std::move(result.shownMoves), false);
         run.finished(std::move(result.programs));
         return;
     }
     if (run.purpose == CAMPurpose::simulate) {
-        if (view.showStockPreview) view.showStockPreview(result.programs, run.name.named(), result.stockWarnings);
+        if (view.showStockPreview)
+            view.showStockPreview(std::move(result.programs), run.name.named(), result.stockWarnings);
         return;
     }
     if (run.purpose == CAMPurpose::toolpaths) {
         if (!result.programs.empty() || result.refusals.empty()) {
-            std::vector<Move> moves;
-            for (const NCProgram& program : result.programs)
-                moves.insert(moves.end(), program.moves.begin(), program.moves.end());
-            const size_t count = moves.size();
-            if (view.showToolpath) view.showToolpath(moves, true);
+            const size_t count = result.shownMoves.size();
+            if (view.showToolpath) view.showToolpath(std::move(result.shownMoves), true);
             // The line names what is drawn: refused operations and jobs are not counted.
             const std::string drawn = run.name.forCounts(result.operationPrograms,
                                                          result.programs.size() - result.operationPrograms);

@@ -15,6 +15,7 @@
 
 #include "app/DocumentSession.h"
 #include "app/NCExport.h"
+#include "app/PendingBytes.h"
 #include "cam/NCProgram.h"
 #include "cam/RegionRules.h"
 #include "camsetup/ToolNumbers.h"
@@ -119,6 +120,7 @@ struct CAMRunName {
 // Everything a worker computes from, taken on the main thread when the run starts.
 struct CAMRunSnapshot {
     std::string document;         // the tree as it stands, serialised
+    PendingBytes pendingDocument;  // when valid, the tree's bytes in place of `document`, awaited by the worker
     std::vector<size_t> operations;  // positions in Project::operations, in request order
     CAMStyleEnvironment environment;
     CAMDefaultPolicy policy = CAMDefaultPolicy::useDrawingCache;
@@ -149,6 +151,8 @@ struct CAMRunResult {
     std::vector<std::string> names;
     // What the stock of the operations' parts says about their programs (stockWarningLines).
     std::vector<std::string> stockWarnings;
+    // Every program's moves in order, for a run that shows them on the canvas; made on the run's worker.
+    std::vector<Move> shownMoves;
 };
 
 // How one operation and one V-carve job become programs; tests put their own in.
@@ -180,11 +184,13 @@ struct OverlapQuestion {
 struct CAMRunView {
     std::function<void(const std::string& text)> showSheet;  // the sheet "Obliczanie ścieżek"
     std::function<void()> hideSheet;
-    std::function<void(const std::vector<Move>& moves, bool switchOn)> showToolpath;
+    // The moves the canvas shows from now on, handed over (a program's moves are many: they are copied on
+    // the run's worker, never on the window's thread).
+    std::function<void(std::vector<Move> moves, bool switchOn)> showToolpath;
     // The NC preview: the program as converted for the machine, and the run's name.
     std::function<void(const MachineProgram& converted, const std::string& title)> showNC;
     // The stock preview of a simulation run: its programs, its name and its stock warnings.
-    std::function<void(const std::vector<NCProgram>& programs, const Loc::Named& title,
+    std::function<void(std::vector<NCProgram> programs, const Loc::Named& title,
                        const std::vector<std::string>& stockWarnings)>
         showStockPreview;
     // The answer's button index; absent: the plain alert without the regions.
@@ -216,7 +222,9 @@ public:
     void runCAM(const std::vector<Operation>& operations, const CAMRunName& name,
                 const std::vector<VCarveJob>& vcarve = {});
     // Starts the background computation; silent while a run is going. The sheet shows first; the run takes
-    // its copy of the document and starts once the sheet has painted (CAMRunView::whenPainted).
+    // its copy of the document and starts once the sheet has painted (CAMRunView::whenPainted). With
+    // `finished`, the run's moves are shown on the canvas (the toolpath not switched on) and its programs go
+    // there instead of being shown for the purpose.
     void computeCAM(const std::vector<Operation>& operations, const CAMRunName& name,
                     const std::vector<VCarveJob>& vcarve = {},
                     std::function<void(std::vector<NCProgram>)> finished = {});

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <future>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/RaisedFlag.h"
@@ -102,26 +105,82 @@ void DocumentSession::setDisplayUnit(DisplayUnit unit) {
     notify(SessionEvent::displayUnit);
 }
 
+DocumentSession::BytesKey DocumentSession::bytesKey() const {
+    return {project_.get(), project_->treeVersion(), project_->dataIsTree()};
+}
+
+bool DocumentSession::serialiseElsewhere() const {
+    const size_t last = bytes_ && bytesKey_.project == project_.get() ? bytes_->size() : 0;
+    return std::max(last, project_->original().size()) >= serialisedElsewhereFrom;
+}
+
 std::shared_ptr<const std::string> DocumentSession::documentBytes() {
     if (!project_) return nullptr;
-    const BytesKey key{project_.get(), project_->treeVersion(), project_->changed(), project_->sourceFormat};
-    if (!bytes_ || !(bytesKey_ == key)) {
-        bytes_ = std::make_shared<const std::string>(project_->data());
-        bytesKey_ = key;
+    const BytesKey key = bytesKey();
+    if (bytes_ && bytesKey_ == key) return bytes_;
+    std::shared_ptr<const std::string> made;
+    if (pending_.valid() && pendingKey_ == key) {
+        try {
+            made = pending_.get();
+        } catch (const std::exception&) {
+            // Made again here, where a failure reaches the caller.
+        }
     }
+    pending_ = {};
+    if (!made) made = std::make_shared<const std::string>(project_->data());
+    bytes_ = std::move(made);
+    bytesKey_ = key;
     return bytes_;
+}
+
+PendingBytes DocumentSession::documentBytesLater() {
+    if (!project_) return {};
+    const BytesKey key = bytesKey();
+    if (pending_.valid() && pendingKey_ == key) return pending_;
+    if ((bytes_ && bytesKey_ == key) || !project_->dataIsTree() || !serialiseElsewhere())
+        return readyBytes(documentBytes());
+    pending_ = serialiseOnWorker();
+    pendingKey_ = key;
+    return pending_;
+}
+
+PendingBytes DocumentSession::treeBytesLater() {
+    if (!project_) return {};
+    if (project_->dataIsTree()) return documentBytesLater();
+    if (!serialiseElsewhere())
+        return readyBytes(std::make_shared<const std::string>(project_->serialiseTreeLater().run()));
+    return serialiseOnWorker();
+}
+
+PendingBytes DocumentSession::serialiseOnWorker() {
+    auto made = std::make_shared<std::promise<std::shared_ptr<const std::string>>>();
+    PendingBytes bytes = made->get_future().share();
+    if (!serialiser_) serialiser_ = std::make_unique<WorkerPool>(1);
+    // A job dropped unrun breaks its promise: the waiting reader hears a failure (documentBytes then makes
+    // the bytes itself).
+    serialiser_->submit([made, job = std::make_shared<Project::TreeSerialisation>(project_->serialiseTreeLater())] {
+        try {
+            made->set_value(std::make_shared<const std::string>(job->run()));
+        } catch (...) {
+            made->set_exception(std::current_exception());
+        }
+    });
+    return bytes;
 }
 
 void DocumentSession::registerStep(std::shared_ptr<const std::string> bytes, std::string name) {
     UndoHistory::Step step{Snapshot::plain(bytes), std::move(name)};
-    if (compressSnapshots_ && bytes->size() < compressedHere) {
-        try {
-            step.snapshot = Snapshot::make(*bytes);
-        } catch (const std::exception&) {
-            // The plain snapshot stays: exact, only larger.
-        }
-    } else if (compressSnapshots_) {
-        step.compression = std::make_shared<SnapshotCompression>(std::move(bytes));
+    if (!compressSnapshots_) {
+        history_.registerStep(std::move(step));
+        return;
+    }
+    auto compression = std::make_shared<SnapshotCompression>(std::move(bytes));
+    if (step.snapshot.plainSize() < compressedHere) {
+        // When zlib fails the plain snapshot stays: exact, only larger.
+        compression->run();
+        if (std::optional<Snapshot> made = compression->take()) step.snapshot = std::move(*made);
+    } else {
+        step.compression = std::move(compression);
         if (!compressor_) compressor_ = std::make_unique<WorkerPool>(1);
         // Swapped in at the history's next step, or sooner when the window's loop takes the hand-off.
         compressor_->submit([compression = step.compression, &mainThread = services_.mainThread,
@@ -145,6 +204,7 @@ bool DocumentSession::mutate(std::string_view name, const std::function<void(Pro
     if (!applyingCanvasCommand()) notify(SessionEvent::beforeEdit);
     invalidateCAM(true);
     const std::shared_ptr<const std::string> before = documentBytes();
+    project_->waitForTreeReads();
     const bool wasChanged = project_->changed();
     rememberIfSaved(*before);
     const bool wasAutosaveDirty = project_->autosaveDirty;
@@ -163,6 +223,8 @@ bool DocumentSession::mutate(std::string_view name, const std::function<void(Pro
     forgetRemovedShape(remembered);
     forgetRemovedShape(selectedItem_);
     registerStep(before, std::string(name));
+    // The next edit's undo step and the windows' copies of this state: a large tree is serialised meanwhile.
+    if (serialiseElsewhere()) documentBytesLater();
     // A program or preview that the change itself produced does not outlive it either.
     generated_.reset();
     notify(SessionEvent::camInvalidated);
@@ -227,6 +289,7 @@ void DocumentSession::restore(const Snapshot& snapshot, const std::string& name)
     // Back at the saved state the document has no unsaved changes; any other step has them.
     project_->setChanged(!saved);
     registerStep(current, name);
+    if (serialiseElsewhere()) documentBytesLater();
     {
         const RaisedFlag stepping(steppingHistory_);
         notify(SessionEvent::replaced);

@@ -17,6 +17,7 @@
 
 #include "app/AutosaveScheduler.h"
 #include "app/ModelImport.h"
+#include "app/PendingBytes.h"
 #include "app/SessionOptions.h"
 #include "app/SnapshotHistory.h"
 #include "cam/NCProgram.h"
@@ -119,10 +120,22 @@ public:
     // this state already took them), kept plain as the undo step and compressed on a worker meanwhile.
     bool mutate(std::string_view name, const std::function<void(Project&)>& change);
     // The open project's data() as shared bytes, serialised at most once per state of its tree
-    // (Project::treeVersion, its changed mark and format): the edit path's undo step, edit trials, CAM runs,
-    // dialogs, scripts and the canvas's preparation all read the same copy, on any thread, so a large
-    // document is serialised once after each edit, never once per reader. Null without a project.
+    // (Project::treeVersion, and Project::dataIsTree: the tree's bytes or the bytes it was read from): the
+    // edit path's undo step, edit trials, CAM runs, dialogs, scripts and the canvas's preparation all read
+    // the same copy, on any thread, so a large document is serialised once after each edit, never once per
+    // reader. Waits for them while documentBytesLater is making them. Null without a project.
     std::shared_ptr<const std::string> documentBytes();
+    // The same bytes for a reader on another thread: a large tree (serialisedElsewhereFrom) is serialised on
+    // the session's worker (Project::serialiseTreeLater), so this thread neither makes nor waits for them; the
+    // tree changes only once they are made (the edit path, undo and redo wait for them). Every edit, undo and
+    // redo of a large document starts them for the state it leaves. Invalid without a project.
+    PendingBytes documentBytesLater();
+    // The tree as it stands serialised in the same way, off this thread when large, for a reader that needs
+    // the tree even while data() is still the bytes a CamBam file was read from; made for each call.
+    PendingBytes treeBytesLater();
+    // Serialised on the worker from this many bytes on (the size of the document's last bytes, or of those
+    // it was read from): about as long as a frame to serialise here.
+    static constexpr size_t serialisedElsewhereFrom = size_t{1} << 20;
     // One step of the history: the snapshot swapped in, the opposite step registered.
     void restore(const Snapshot& snapshot, const std::string& name);
     void undo();
@@ -411,12 +424,22 @@ private:
     struct BytesKey {
         const Project* project = nullptr;
         std::uint64_t treeVersion = 0;
-        bool changed = false;
-        ProjectFormat format = ProjectFormat::cambam;
+        bool dataIsTree = false;  // Project::dataIsTree: else the bytes are the original ones
         friend bool operator==(const BytesKey&, const BytesKey&) = default;
     };
+    BytesKey bytesKey() const;
+    // Whether the open project's bytes are large enough to be serialised on the worker.
+    bool serialiseElsewhere() const;
+    // The open project's tree serialised on the worker.
+    PendingBytes serialiseOnWorker();
     std::shared_ptr<const std::string> bytes_;
     BytesKey bytesKey_;
+    // The bytes being serialised on the worker, and their state; invalid when none are.
+    PendingBytes pending_;
+    BytesKey pendingKey_;
+    // The worker that serialises large documents; its jobs read only the tree they were given, which waits
+    // for them before it changes.
+    std::unique_ptr<WorkerPool> serialiser_;
     // The worker that compresses undo steps; its jobs touch only their SnapshotCompression.
     std::unique_ptr<WorkerPool> compressor_;
     // Last: its destructor finishes the queued writes while the session is still whole.

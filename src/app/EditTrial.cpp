@@ -13,7 +13,7 @@
 namespace qv {
 
 EditTrial::EditTrial(DocumentSession& session)
-    : project_(session.project()), revision_(session.documentRevision()), bytes_(session.documentBytes()) {}
+    : project_(session.project()), revision_(session.documentRevision()), bytes_(session.documentBytesLater()) {}
 
 LongCheck EditTrial::check(std::shared_ptr<EditTrial> trial, std::string progress, Edit edit) {
     QV_ASSERT(trial && edit);
@@ -25,7 +25,7 @@ LongCheck EditTrial::check(std::shared_ptr<EditTrial> trial, std::string progres
                              // Read as the edit path reads its own snapshots: the program's serialisation,
                              // whatever its size.
                              Project copy = Project::blank();
-                             copy.restoreSnapshot(*trial->bytes_);
+                             copy.restoreSnapshot(*trial->bytes_.get());
                              copy.setChanged(true);
                              edit(copy, TrialCheck{&token});
                          } catch (const CAMError& refusal) {

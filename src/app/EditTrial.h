@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/PendingBytes.h"
 #include "platform/CAMError.h"
 #include "platform/DialogModel.h"
 #include "platform/TrialCheck.h"
@@ -37,8 +38,8 @@ public:
     // What commit makes on a document changed since the trial: nothing, or the whole edit.
     enum class OnChanged { nothing, wholeEdit };
 
-    // The open document's bytes (DocumentSession::documentBytes) and identity, taken on the main thread;
-    // without an open document the trial tries nothing and commits nothing.
+    // The open document's bytes (DocumentSession::documentBytesLater, awaited by the check) and identity,
+    // taken on the main thread; without an open document the trial tries nothing and commits nothing.
     explicit EditTrial(DocumentSession& session);
     EditTrial(const EditTrial&) = delete;
     EditTrial& operator=(const EditTrial&) = delete;
@@ -62,7 +63,7 @@ public:
 private:
     const Project* project_ = nullptr;  // identity only
     std::uint64_t revision_ = 0;
-    std::shared_ptr<const std::string> bytes_;
+    PendingBytes bytes_;
     // Written by the check, on a worker, before its outcome is handed back; read on the main thread after.
     bool tried_ = false;
     std::optional<CAMError> refusal_;

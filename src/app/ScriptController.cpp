@@ -261,7 +261,7 @@ void ScriptController::start(const std::string& source, const std::optional<fs::
 
     // The document's shared bytes: applying the result later takes them as its undo step, so nothing is
     // serialised or compressed in a frame for it.
-    pool_.submit([shared = shared_, token, bytes = session_.documentBytes(), url = project.url, source,
+    pool_.submit([shared = shared_, token, bytes = session_.documentBytesLater(), url = project.url, source,
                   path = path ? std::optional<std::string>(path->string()) : std::nullopt, options = std::move(options),
                   tools = std::move(tools), &reliefs, &mainThread = session_.services().mainThread]() mutable {
         Outcome outcome;
@@ -270,7 +270,7 @@ void ScriptController::start(const std::string& source, const std::optional<fs::
             // its data() is the tree and not the blank template's bytes.
             auto copy = std::make_shared<Project>(Project::blank());
             copy->url = url;
-            copy->restoreSnapshot(*bytes);
+            copy->restoreSnapshot(*bytes.get());
             copy->setChanged(true);
             outcome.fit = DesignScript::lastOutput(*copy).shapes.empty() && models3D(*copy).empty();
             outcome.run = DesignScript::run(source, path, *copy, tools, reliefs, options);

@@ -24,13 +24,16 @@ bool DocumentSession::migrateSettings(Settings& current, Settings& former) {
     if (!fs::exists(former.file(), error)) return false;
     static constexpr std::array<std::string_view, 7> prefixes = {"sim.", "nav.", "inspector.", "draft.",
                                                                  "sketch.", "nc.", "lastDocumentPath"};
+    // The copied keys and the mark are written together, as one change.
     const nlohmann::json values = former.all();
+    nlohmann::json copied = nlohmann::json::object();
     for (const auto& [key, value] : values.items()) {
-        bool copied = false;
-        for (std::string_view prefix : prefixes) copied = copied || key.rfind(prefix, 0) == 0;
-        if (copied && !current.contains(key)) current.setValue(key, value);
+        bool wanted = false;
+        for (std::string_view prefix : prefixes) wanted = wanted || key.rfind(prefix, 0) == 0;
+        if (wanted && !current.contains(key)) copied[key] = value;
     }
-    current.setValue("migrated.tessmoor", true);
+    copied["migrated.tessmoor"] = true;
+    current.setValues(copied);
     return true;
 }
 

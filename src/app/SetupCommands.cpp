@@ -326,9 +326,9 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
     // whose contours cannot be read is refused for that when it is computed. They are read on the dialog's
     // worker from a copy of the document as it is now (the dialog is modal): the reading grows with the
     // drawing.
-    asked.readContours = [bytes = session_.documentBytes(), job]() -> std::optional<std::vector<std::vector<V>>> {
+    asked.readContours = [bytes = session_.documentBytesLater(), job]() -> std::optional<std::vector<std::vector<V>>> {
         try {
-            const Project copy(*bytes);
+            const Project copy(*bytes.get());
             return vcarveOutlines(copy, job);
         } catch (const std::exception&) {
             return std::nullopt;
@@ -358,31 +358,34 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
             return;
     }
     const VCarveAction action = form->chosenAction();
+    // The runner has shown the moves on the canvas when the programs come.
     runner_.computeCAM({}, edited.name, {edited}, [this, edited, action, suggested](std::vector<NCProgram> programs) {
         if (programs.empty()) return;
         const NCProgram& program = programs.front();
-        if (runner_.view.showToolpath) runner_.view.showToolpath(program.moves, false);
         if (action == VCarveAction::save) {
             exportNC(session_, program, suggested);
             return;
         }
         Settings& settings = session_.settings();
-        settings.setValue(SimulationSettings::angleKey, edited.settings.angle);
         const double deepest = deepestCut(program.moves);
+        // Both values in one write.
+        nlohmann::json simulation = nlohmann::json::object();
+        simulation[std::string(SimulationSettings::angleKey)] = edited.settings.angle;
         if (settings.number(SimulationSettings::thicknessKey).value_or(0) < 0.5 - deepest)
-            settings.setValue(SimulationSettings::thicknessKey, std::ceil(3 - deepest));
+            simulation[std::string(SimulationSettings::thicknessKey)] = std::ceil(3 - deepest);
+        settings.setValues(simulation);
         const std::string count = std::to_string(edited.ids.size());
+        const std::string moves = std::to_string(program.moves.size());
+        const std::string minutes = drawingNumber(Machining3D::minutes(program.moves), 0);
+        // The preview takes the programs over: they are not copied on the window's thread.
         if (runner_.view.showStockPreview)
-            runner_.view.showStockPreview(programs,
+            runner_.view.showStockPreview(std::move(programs),
                                           Loc::Named{edited.name + " · " + Loc::counted("{%@ kontur|%@ kontury|%@ konturów|%@ konturu}", {count}) +
                                                          " · najgłębiej " + drawingNumber(-deepest) + " mm",
                                                      {edited.name}},
                                           {});
         session_.setStatus("%@: {%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}, ok. %@ min, najgłębiej %@ mm. Zadanie zapisane w projekcie — Obróbka → V-carving…",
-                           {{edited.name},
-                            {std::to_string(program.moves.size())},
-                            {drawingNumber(Machining3D::minutes(program.moves), 0)},
-                            {drawingNumber(-deepest)}});
+                           {{edited.name}, {moves}, {minutes}, {drawingNumber(-deepest)}});
     });
 }
 

@@ -42,7 +42,8 @@ private:
 class SnapshotCompression {
 public:
     explicit SnapshotCompression(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
-    // On the worker. When zlib fails, the step stays plain.
+    // On any one thread at a time (a worker, or the caller for small bytes). When zlib fails, the step
+    // stays plain.
     void run();
     // The compressed snapshot once made, handed out once; none before.
     std::optional<Snapshot> take();

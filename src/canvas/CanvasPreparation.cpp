@@ -22,9 +22,9 @@ bool CanvasPreparation::asked(const void* document, std::uint64_t revision) cons
     return *latest_ > 0 && document_ == document && revision_ == revision;
 }
 
-void CanvasPreparation::prepare(const void* document, std::uint64_t revision, std::shared_ptr<const std::string> bytes,
+void CanvasPreparation::prepare(const void* document, std::uint64_t revision, PendingBytes bytes,
                                 std::set<std::string, std::less<>> handleIDs, Ready ready) {
-    QV_ASSERT(bytes && ready);
+    QV_ASSERT(bytes.valid() && ready);
     document_ = document;
     revision_ = revision;
     const std::uint64_t number = ++*latest_;
@@ -35,8 +35,10 @@ void CanvasPreparation::prepare(const void* document, std::uint64_t revision, st
         std::shared_ptr<const LoadedCanvasData> data;
         try {
             // Read as the edit path reads its own snapshots: the program's serialisation, whatever its size.
+            const std::shared_ptr<const std::string> read = bytes.get();
+            if (!read || *latest != number) return;
             Project copy = Project::blank();
-            copy.restoreSnapshot(*bytes);
+            copy.restoreSnapshot(*read);
             data = canvasData(copy, ids, texts.get());
         } catch (const std::exception&) {
             // Nothing to hand back: the canvas samples the drawing itself when it needs it.

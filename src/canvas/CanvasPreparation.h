@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "app/PendingBytes.h"
 #include "canvas/CanvasState.h"
 
 namespace qv {
@@ -16,8 +17,8 @@ class MainThread;
 class WorkerPool;
 
 // Prepares a revision's LoadedCanvasData (sampled outlines, snap candidates and the vertex handles of the
-// shapes asked for) on a worker of its own: the revision's bytes (DocumentSession::documentBytes) are read
-// into a copy there, so the window's thread neither reads the drawing nor samples it. The newest revision
+// shapes asked for) on a worker of its own: the revision's bytes (DocumentSession::documentBytesLater) are
+// awaited and read into a copy there, so the window's thread neither serialises, reads nor samples the drawing. The newest revision
 // asked for wins: a preparation overtaken before it starts is skipped, and its result, or that of one
 // overtaken while it ran, is never handed back. Results come back on the main thread; none once this object
 // is gone (its worker finishes the preparation under way first). Main thread only.
@@ -31,8 +32,8 @@ public:
     CanvasPreparation& operator=(const CanvasPreparation&) = delete;
 
     // Prepares the revision of the document (identity only) from its bytes, with the handles of `handleIDs`;
-    // `ready` runs on the main thread with the result. Bytes that do not read give nothing back.
-    void prepare(const void* document, std::uint64_t revision, std::shared_ptr<const std::string> bytes,
+    // `ready` runs on the main thread with the result. Bytes that fail or do not read give nothing back.
+    void prepare(const void* document, std::uint64_t revision, PendingBytes bytes,
                  std::set<std::string, std::less<>> handleIDs, Ready ready);
     // Whether this revision of the document is the one last asked for.
     bool asked(const void* document, std::uint64_t revision) const;

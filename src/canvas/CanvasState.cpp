@@ -327,8 +327,7 @@ const SnapCandidates& CanvasState::snapCandidates(const Project* project, std::o
 }
 
 bool CanvasState::samplesReady(const Project* project, std::optional<std::uint64_t> revision) const {
-    if (revision && samples_.data && samples_.project == project && samples_.revision == revision) return true;
-    return preparedCanvasData(project) != nullptr;
+    return drawnCurrent(project, revision) || preparedCanvasData(project) != nullptr;
 }
 
 bool CanvasState::drawnCurrent(const Project* project, std::optional<std::uint64_t> revision) const {
@@ -361,9 +360,7 @@ void CanvasState::adoptPrepared(const Project* project, std::uint64_t revision,
 }
 
 const CanvasSamples& CanvasState::drawnSamples(const Project* project, std::optional<std::uint64_t> revision) {
-    if (project && revision && awaited_ == revision && awaitedProject_ == project && samples_.project == project &&
-        samples_.data && !drawnCurrent(project, revision))
-        return *samples_.data;
+    if (awaiting(project, revision) && samples_.project == project && samples_.data) return *samples_.data;
     return samples(project, revision);
 }
 

@@ -119,7 +119,8 @@ Project::Project(Project&& other) noexcept
       shapeIndex_(std::move(other.shapeIndex_)),
       detached_(std::move(other.detached_)),
       derived_(std::move(other.derived_)),
-      treeVersion_(other.treeVersion_) {
+      treeVersion_(other.treeVersion_),
+      reads_(std::move(other.reads_)) {
     other.detached_.clear();
 }
 
@@ -143,12 +144,14 @@ Project& Project::operator=(Project&& other) noexcept {
     other.detached_.clear();
     derived_ = std::move(other.derived_);
     treeVersion_ = other.treeVersion_;
+    reads_ = std::move(other.reads_);
     return *this;
 }
 
 Project::~Project() { freeDocument(); }
 
 void Project::freeDocument() {
+    waitForTreeReads();
     // Detached subtrees first: their names live in the document's dictionary. A detached element that
     // was put back into the tree has a parent again and goes with the document.
     std::sort(detached_.begin(), detached_.end());
@@ -228,6 +231,7 @@ void Project::restoreSnapshot(std::string bytes) { adoptTree(Project(std::move(b
 
 void Project::adoptTree(Project&& other) {
     QV_ASSERT(this != &other);
+    other.waitForTreeReads();
     freeDocument();
     xml_ = std::move(other.xml_);
     layout_ = std::move(other.layout_);
@@ -237,18 +241,34 @@ void Project::adoptTree(Project&& other) {
 }
 
 std::string Project::data() const {
-    if (!changed_ && sourceFormat == ProjectFormat::cambam) return original_;
+    if (!dataIsTree()) return original_;
     return serializeXml(xml_.get(), layout_);
 }
 
 size_t Project::treeDataSize() const { return serializeXml(xml_.get(), layout_).size(); }
+
+std::string Project::TreeSerialisation::run() {
+    // The read ends however the serialisation ends.
+    TreeReads::Read read = std::move(read_);
+    return serializeXml(doc_, layout_);
+}
+
+Project::TreeSerialisation Project::serialiseTreeLater() const {
+    if (!reads_) reads_ = std::make_shared<TreeReads>();
+    return TreeSerialisation(xml_.get(), layout_, TreeReads::begin(reads_));
+}
+
+void Project::waitForTreeReads() const {
+    if (reads_) reads_->wait();
+}
 
 std::string Project::data(ProjectFormat format) const {
     if (!changed_ && format == sourceFormat && !migratedFrom) return original_;
     if (format == ProjectFormat::cambam) return serializeXml(xml_.get(), layout_);
     // The root is renamed and given the two attributes for the length of one serialisation, then both are
     // undone exactly (an attribute that was there keeps its place, node and value); this spares a deep
-    // copy of a large document, and the root's own marks stay with it.
+    // copy of a large document, and the root's own marks stay with it. A serialisation elsewhere ends first.
+    waitForTreeReads();
     xmlNode* top = root();
     const std::string liveName = reinterpret_cast<const char*>(top->name);
     const std::optional<std::string> liveFormat = attr(top, "Format");
@@ -329,6 +349,7 @@ bool Project::isMillimeters() const {
 
 void Project::detach(xmlNode* node) {
     QV_ASSERT(node && node->doc == xml_.get() && node != root());
+    waitForTreeReads();
     xmlUnlinkNode(node);
     if (node->type == XML_ELEMENT_NODE) {
         detached_.push_back(node);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <typeindex>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "document/DerivedData.h"
@@ -20,6 +21,7 @@
 #include "document/Shape.h"
 #include "document/V.h"
 #include "document/XmlTypes.h"
+#include "document/TreeReads.h"
 #include "document/XmlLayout.h"
 #include "platform/CAMError.h"
 
@@ -44,7 +46,8 @@ struct TargetLayer {
 // Other code edits the tree through the XML helpers, then calls setChanged(true) and reload(). Elements
 // are removed from the tree only through detach(), which keeps them alive until the project dies, so a
 // view taken before an edit still reads its (now detached) element and never dangles.
-// A project belongs to one thread; other threads get data() bytes and build their own.
+// A project belongs to one thread; other threads get data() bytes and build their own, or serialise its tree
+// while it does not change (serialiseTreeLater).
 class Project {
 public:
     // Projects above this many bytes are refused; a file's size is checked against it before it is read.
@@ -114,12 +117,37 @@ public:
     // the root as read, its line end in every line break between markup, its attribute quotes, white
     // space, comments and attribute order.
     std::string data() const;
+    // Whether data() is the tree serialised (a changed project, or one not read as CamBam) rather than the
+    // original bytes.
+    bool dataIsTree() const { return changed_ || sourceFormat != ProjectFormat::cambam; }
     // The document in the given format; the original bytes while unchanged, read in that format and not
     // upgraded. The own format is the same serialisation with the root renamed and carrying Format and
     // Generator; the live tree is left as it was.
     std::string data(ProjectFormat format) const;
     // The size of data() once the project is changed: the tree serialised in the source's layout.
     size_t treeDataSize() const;
+
+    // The tree serialised in the source's layout (data() of a changed project), made on another thread while
+    // this one goes on reading the project. From serialiseTreeLater until it has run or is dropped the tree
+    // must not change: every change Project makes to the tree itself (restoreSnapshot, adoptTree, data of the
+    // own format, setChanged, save, detach, its destruction or replacement) waits for it first, and whoever
+    // changes the tree through its nodes calls waitForTreeReads first (the edit path does).
+    class TreeSerialisation {
+    public:
+        // Once, on any thread; the tree is free to change again when it returns or throws.
+        std::string run();
+
+    private:
+        friend class Project;
+        TreeSerialisation(const xmlDoc* doc, XmlLayout layout, TreeReads::Read read)
+            : doc_(doc), layout_(std::move(layout)), read_(std::move(read)) {}
+        const xmlDoc* doc_;
+        XmlLayout layout_;
+        TreeReads::Read read_;
+    };
+    TreeSerialisation serialiseTreeLater() const;
+    // Returns once no serialisation of the tree is running or waiting to run.
+    void waitForTreeReads() const;
     // The bytes of a file of the whole project in the format: data(format), refused with
     // UnopenableProjectError when the loader would refuse them (more than maxBytes, not UTF-8, a DTD or
     // entity marker, a NUL byte, elements nested deeper than maxXmlDepth, objects with a missing or
@@ -316,6 +344,8 @@ private:
     // The values of derived(), by their type.
     DerivedValues derived_;
     std::uint64_t treeVersion_ = 0;
+    // The serialisations of the tree running elsewhere; made by the first, and moved with the tree.
+    mutable std::shared_ptr<TreeReads> reads_;
 };
 
 // The index in project.operations() of the operation with that element; none when no operation has it. An

@@ -243,8 +243,8 @@ public:
     void simulateTreeSelection();
     // Opens the stock preview for finished programs (replacing the one open), in front; it simulates
     // them itself and shows the run's stock warnings with its figures. The V-carving and setup dialogs
-    // call it as they are.
-    void showStockPreview(const std::vector<NCProgram>& programs, const Loc::Named& title,
+    // call it as they are. The programs are handed over, not copied.
+    void showStockPreview(std::vector<NCProgram> programs, const Loc::Named& title,
                           const std::vector<std::string>& stockWarnings = {});
     // The preview window held now; null before the first.
     StockPreviewController* stockPreview() const { return stockPreview_.get(); }

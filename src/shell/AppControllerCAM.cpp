@@ -2,6 +2,8 @@
 // overlap question, the parameter source, the machine profile and the tree menu's runs.
 #include <QScreen>
 
+#include <utility>
+
 #include "app/CAMRunner.h"
 #include "app/MachineProfileModel.h"
 #include "app/gui/CAMWindows.h"
@@ -55,10 +57,10 @@ void AppController::connectCAM() {
     view.hideSheet = [this] { CAMSheet::dismissHeld(camSheet_); };
     view.deliver = [this](std::function<void()> completion) { CAMSheet::deliverThrough(camSheet_, std::move(completion)); };
     view.whenPainted = [this](std::function<void()> then) { CAMSheet::afterPaintOf(camSheet_, std::move(then)); };
-    view.showToolpath = [this](const std::vector<Move>& moves, bool switchOn) {
+    view.showToolpath = [this](std::vector<Move> moves, bool switchOn) {
         if (!canvas_) return;
         if (switchOn) canvas_->state().setShowToolpath(true, session_.settings());
-        canvas_->state().toolpath = moves;
+        canvas_->state().toolpath = std::move(moves);
         canvas_->update();
     };
     view.showNC = [this](const MachineProgram& converted, const std::string& title) {
@@ -71,9 +73,9 @@ void AppController::connectCAM() {
         ncPreview_->activateWindow();
     };
     view.askOverlap = [this](const OverlapQuestion& question) { return OverlapDialog::ask(question, window_); };
-    view.showStockPreview = [this](const std::vector<NCProgram>& programs, const Loc::Named& title,
+    view.showStockPreview = [this](std::vector<NCProgram> programs, const Loc::Named& title,
                                    const std::vector<std::string>& stockWarnings) {
-        showStockPreview(programs, title, stockWarnings);
+        showStockPreview(std::move(programs), title, stockWarnings);
     };
     // The checks that edits from the menus and the inspector wait for show the same sheet.
     layout_.checks.view = checkSheet(layout_.checks, window_);

@@ -2,6 +2,8 @@
 // switch) and its 3D models: the imports, showing a model just added and opening the 3D machining window.
 #include <QWidget>
 
+#include <utility>
+
 #include "app/CAMRunner.h"
 #include "app/Model3DCommands.h"
 #include "app/ModelImport.h"
@@ -42,12 +44,12 @@ void AppController::simulateTreeSelection() {
     runSimulation(session_, *cam_, selection->ops, selection->name);
 }
 
-void AppController::showStockPreview(const std::vector<NCProgram>& programs, const Loc::Named& title,
+void AppController::showStockPreview(std::vector<NCProgram> programs, const Loc::Named& title,
                                      const std::vector<std::string>& stockWarnings) {
     if (!previewPool_) previewPool_ = std::make_unique<WorkerPool>(1);
     // The old window goes first: its job is cancelled and its result dropped.
     stockPreview_.reset();
-    stockPreview_ = std::make_unique<StockPreviewController>(programs, title, session_.settings(),
+    stockPreview_ = std::make_unique<StockPreviewController>(std::move(programs), title, session_.settings(),
                                                              ToolLibrary::shared().snapshot(),
                                                              services_.mainThread, *previewPool_, nullptr,
                                                              stockWarnings);

@@ -1,11 +1,17 @@
 // The edit path: kept and refused changes, link propagation, snapshot undo and redo, grouping, the
-// history bound, reselection, CAM invalidation, titles and the status line.
+// history bound, reselection, CAM invalidation, titles and the status line; a large document's bytes
+// serialised off the window's thread while every change of its tree waits for them.
 #include <gtest/gtest.h>
 
 #include <libxml/tree.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "app/CAMRunner.h"
 #include "app/EditCommands.h"
@@ -20,6 +26,9 @@
 #include "platform/LanguageScope.h"
 #include "tools/ToolLibrary.h"
 #include "constraints/LinkConstraints.h"
+#include "document/NumberText.h"
+#include "document/Project.h"
+#include "document/ProjectFormat.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
 
@@ -245,6 +254,141 @@ TEST(DocumentSession, SharedBytesFollowEveryChangeAndStepsCompressOnAWorker) {
     f.platform.panels.saveAnswers = {f.folder / "zapis.cb"};
     ASSERT_TRUE(f.session.saveProject(true));
     EXPECT_TRUE(same());
+}
+
+// A CamBam drawing of one open polyline of `points` points and a circle, larger than
+// DocumentSession::serialisedElsewhereFrom for 60,000 points.
+// Equal bytes, or where the first difference is (the documents are too large to print).
+testing::AssertionResult sameBytes(const std::string& shown, const std::string& expected) {
+    if (shown == expected) return testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < shown.size() && at < expected.size() && shown[at] == expected[at]) ++at;
+    return testing::AssertionFailure() << shown.size() << " bytes against " << expected.size() << ", first difference at "
+                                       << at;
+}
+
+std::string drawingOfOnePolylineOf(int points = 60000) {
+    std::string pts;
+    for (int i = 0; i < points; ++i) pts += "<p>" + number(i * 0.01) + "," + number((i % 7) * 0.1) + ",0</p>";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"Duży\" units=\"Millimeters\">"
+           "<layers><layer name=\"L\" color=\"1,2,3\"><objects><pline id=\"1\"><mat m=\"Identity\"/><pts>" +
+           pts + "</pts></pline><circle id=\"2\" c=\"5,5,0\" d=\"4\"><mat m=\"Identity\"/></circle></objects></layer>"
+                 "</layers><parts><part Name=\"P\"><machineops/></part></parts></CADFile>\n";
+}
+
+// Each change Project makes to its tree, run on another thread while a serialisation of the tree is held:
+// the serialisation, run after the change was started, still reads the tree as it was, and the change is
+// made once it has run.
+TEST(TreeSerialisation, ReadsTheTreeAsItWasWhileEveryChangeWaitsForIt) {
+    const std::string drawing = drawingOfOnePolylineOf(20000);
+    const struct {
+        const char* name;
+        std::function<void(std::unique_ptr<Project>&)> change;
+        std::function<void(std::unique_ptr<Project>&)> check;
+    } changes[] = {
+        {"restoreSnapshot", [](std::unique_ptr<Project>& p) { p->restoreSnapshot(Project::blank().data()); },
+         [](std::unique_ptr<Project>& p) { EXPECT_EQ(p->shapes().size(), 0u); }},
+        {"data of the own format",
+         [](std::unique_ptr<Project>& p) { EXPECT_NE(p->data(ProjectFormat::quorvane).find("QuorvaneProject"), std::string::npos); },
+         [](std::unique_ptr<Project>& p) { EXPECT_EQ(p->shapes().size(), 2u); }},
+        {"detach", [](std::unique_ptr<Project>& p) { p->detach(p->shapes().at(1).node()); },
+         [](std::unique_ptr<Project>& p) {
+             p->reload();
+             EXPECT_EQ(p->shapes().size(), 1u);
+         }},
+        {"destruction", [](std::unique_ptr<Project>& p) { p.reset(); },
+         [](std::unique_ptr<Project>& p) { EXPECT_FALSE(p); }},
+        {"replacement", [](std::unique_ptr<Project>& p) { *p = Project::blank(); },
+         [](std::unique_ptr<Project>& p) { EXPECT_EQ(p->shapes().size(), 0u); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        auto project = std::make_unique<Project>(drawing);
+        project->setChanged(true);
+        const std::string before = project->data();
+        Project::TreeSerialisation held = project->serialiseTreeLater();
+        std::atomic<bool> starting{false}, changed{false};
+        std::thread changer([&] {
+            starting = true;
+            c.change(project);
+            changed = true;
+        });
+        while (!starting) std::this_thread::yield();
+        // The change waits for this: the tree is the one it was asked of.
+        EXPECT_FALSE(changed);
+        EXPECT_TRUE(sameBytes(held.run(), before));
+        changer.join();
+        EXPECT_TRUE(changed);
+        c.check(project);
+    }
+    // A serialisation dropped without running frees the tree as well.
+    Project project(drawing);
+    { Project::TreeSerialisation dropped = project.serialiseTreeLater(); }
+    project.restoreSnapshot(Project::blank().data());
+    EXPECT_EQ(project.shapes().size(), 0u);
+}
+
+// The bytes of every state of a large document, handed out before the next edit was made, are data() of
+// that state; an edit, a refused edit, undo and redo made while they are being serialised see the state
+// they saw before; the saved state is recognised again.
+TEST(DocumentBytes, ALargeDocumentsBytesAreItsDataWhateverFollowsThem) {
+    SessionFixture f;
+    f.openFile("Duży.cb", drawingOfOnePolylineOf());
+    const std::string opened = f.session.project()->data();
+    ASSERT_GE(opened.size(), DocumentSession::serialisedElsewhereFrom);
+    std::vector<std::string> states{opened};
+    std::vector<PendingBytes> handed{f.session.documentBytesLater()};
+    for (int k = 1; k <= 3; ++k) {
+        ASSERT_TRUE(f.session.mutate("Okrąg", [k](Project& p) { p.addCircle(V(k, k), 1); }));
+        // Asked for at once, and the next edit follows at once: the serialisation may still be running.
+        handed.push_back(f.session.documentBytesLater());
+        states.push_back(f.session.project()->data());
+    }
+    for (size_t i = 0; i < states.size(); ++i) EXPECT_TRUE(sameBytes(*handed[i].get(), states[i])) << "state " << i;
+    // Everyone reading the state they share one copy.
+    EXPECT_EQ(handed.back().get(), f.session.documentBytes());
+
+    // A refused edit right after an edit leaves the document as it was, still unsaved.
+    ASSERT_TRUE(f.session.mutate("Okrąg", [](Project& p) { p.addCircle(V(9, 9), 1); }));
+    const std::string kept = f.session.project()->data();
+    const PendingBytes asked = f.session.documentBytesLater();
+    EXPECT_FALSE(f.session.mutate("Odmowa", [](Project& p) {
+        p.addCircle(V(8, 8), 1);
+        throw CAMError("nie");
+    }));
+    EXPECT_TRUE(sameBytes(f.session.project()->data(), kept));
+    EXPECT_TRUE(sameBytes(*asked.get(), kept));
+    EXPECT_TRUE(f.session.project()->changed());
+    EXPECT_TRUE(sameBytes(*f.session.documentBytes(), kept));
+    states.push_back(kept);
+
+    // Undo and redo, each at once after the last, walk the states back and forth; the file as opened counts
+    // as saved again.
+    for (size_t i = states.size() - 1; i-- > 0;) {
+        f.session.undo();
+        EXPECT_TRUE(sameBytes(f.session.project()->data(), states[i])) << "undo to " << i;
+        EXPECT_TRUE(sameBytes(*f.session.documentBytesLater().get(), states[i])) << "undo to " << i;
+    }
+    EXPECT_FALSE(f.session.project()->changed());
+    for (size_t i = 1; i < states.size(); ++i) {
+        f.session.redo();
+        EXPECT_TRUE(sameBytes(*f.session.documentBytes(), states[i])) << "redo to " << i;
+    }
+    EXPECT_TRUE(f.session.project()->changed());
+    EXPECT_TRUE(sameBytes(f.session.project()->data(), kept));
+    EXPECT_TRUE(f.alertTexts().size() == 1 && f.alertTexts().front() == "nie");
+}
+
+// A CamBam file not yet changed hands out the bytes it was read from; a reader of the tree gets the tree as
+// it stands, serialised as data() would once the project is changed.
+TEST(DocumentBytes, AnUnchangedFileGivesItsBytesAndItsTreeApart) {
+    SessionFixture f;
+    const std::string file = drawingOfOnePolylineOf();
+    f.openFile("Duży.cb", file);
+    EXPECT_TRUE(sameBytes(*f.session.documentBytesLater().get(), file));
+    const std::string tree = *f.session.treeBytesLater().get();
+    f.session.project()->setChanged(true);
+    EXPECT_TRUE(sameBytes(tree, f.session.project()->data()));
 }
 
 TEST(DocumentSession, ChangesOfOneUserEventUndoTogether) {

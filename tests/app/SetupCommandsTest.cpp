@@ -491,6 +491,31 @@ TEST(SetupCommands, VCarveJobsOpenedStoredComputedAndSaved) {
     EXPECT_EQ(vcarveJobs(*f.session.project()).size(), 1u);
 }
 
+// The job's moves reach the canvas as the run hands them over (the toolpath not switched on), before the
+// stock preview takes the same moves in its program.
+TEST(SetupCommands, VCarveJobsMovesReachTheCanvasBeforeThePreview) {
+    SetupFixture f;
+    std::vector<Move> shown;
+    std::vector<Move> previewed;
+    f.runner.view.showToolpath = [&](std::vector<Move> moves, bool switchOn) {
+        f.calls.push_back(std::string("toolpath ") + (switchOn ? "on" : "as set"));
+        shown = std::move(moves);
+    };
+    f.runner.view.showStockPreview = [&](std::vector<NCProgram> programs, const Loc::Named&,
+                                         const std::vector<std::string>&) {
+        f.calls.push_back("preview " + std::to_string(programs.size()));
+        previewed = programs.at(0).moves;
+    };
+    f.answer({{"toolNumber", "42"}, {"diameter", "20"}, {"step", "0,2"}, {"maxDepth", "4"}});
+    f.commands.vCarveSelection({"2"});
+    f.finish();
+    ASSERT_EQ(f.calls.size(), 4u) << f.errors();
+    EXPECT_EQ(f.calls[2], "toolpath as set");
+    EXPECT_EQ(f.calls[3], "preview 1");
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(shown, previewed);
+}
+
 // A selection holding an open contour is refused by its id before the dialog opens: the contour would never
 // be carved, and nothing is stored.
 TEST(SetupCommands, VCarveRefusesAnOpenContourInTheSelection) {

@@ -256,7 +256,7 @@ void DrawingView::prepareRevision() {
         return;
     state_.awaitPrepared(project, *revision);
     QPointer<DrawingView> self(this);
-    preparation_.prepare(project, *revision, session_.documentBytes(), state_.selected,
+    preparation_.prepare(project, *revision, session_.documentBytesLater(), state_.selected,
                          [self, project](std::uint64_t revision, std::shared_ptr<const LoadedCanvasData> data) {
                              if (!self || self->project() != project) return;
                              self->state_.adoptPrepared(project, revision, std::move(data));
@@ -357,9 +357,8 @@ bool DrawingView::layersShowSameDrawing(const Project* project, double pixelRati
     // While a large drawing's outlines of a new revision are prepared, a paint would draw the very outlines
     // the image holds: the image stands for the previous revision until they arrive (their arrival changes
     // the samples and repaints), instead of being painted again with nothing new in it.
-    const bool awaitedRevision = layerKey_.samples == state_.keptSamples() && state_.awaiting(project, revision);
     return layersValid_ && revision && layerKey_.project == project &&
-           (layerKey_.revision == revision || awaitedRevision) &&
+           (layerKey_.revision == revision || state_.awaiting(project, revision)) &&
            layerKey_.width == width() && layerKey_.height == height() && layerKey_.pixelRatio == pixelRatio &&
            layerKey_.showToolpath == state_.showToolpath() && layerKey_.showHidden == state_.showHidden &&
            layerKey_.gridSnap == state_.gridSnap && layerKey_.gridStep == state_.gridStep &&
