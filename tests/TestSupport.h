@@ -1,8 +1,11 @@
 // Helpers shared by the tests: scratch folders under the test home, whole-file access, thrown messages.
 #pragma once
 
+#include <sys/mman.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -165,6 +168,76 @@ struct SanitizerHeapPeak {
         return done;
     }
 };
+
+// The bytes of the block's pages that the process has written, as the kernel keeps them resident.
+inline std::size_t writtenBytes(const volatile void* at, std::size_t size) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    std::uintptr_t from = reinterpret_cast<std::uintptr_t>(at) & ~(page - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(at) + size + page - 1) & ~(page - 1);
+    std::array<unsigned char, 4096> resident;
+    std::size_t pages = 0;
+    for (; from < to;) {
+        const std::size_t length = std::min<std::uintptr_t>(to - from, resident.size() * page);
+        if (mincore(reinterpret_cast<void*>(from), length, resident.data()) != 0) return size;  // counted whole
+        for (std::size_t k = 0; k < length / page; ++k) pages += resident[k] & 1;
+        from += length;
+    }
+    return std::min(size, pages * page);
+}
+
+// The highest count of bytes the sanitizer's allocator held for the program while watched, less the pages
+// of its large blocks (a mebibyte or more) that it never wrote: address space asked for and left untouched
+// does not count, nor does the sanitizer's own memory (shadow, bookkeeping). A block's written pages only
+// grow until it is freed, so sampling at every allocation and before every release sees the peak. Blocks
+// beyond the table's room count whole.
+struct SanitizerWrittenPeak {
+    struct Block {
+        const volatile void* at;
+        std::size_t size;
+    };
+    static constexpr std::size_t large = std::size_t{1} << 20;
+    static inline std::atomic<bool> watching{false};
+    static inline std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    // Guarded by busy.
+    static inline std::array<Block, 64> blocks{};
+    static inline std::size_t count = 0;
+    static inline std::size_t peak = 0;
+
+    static void lock() {
+        while (busy.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    static void unlock() { busy.clear(std::memory_order_release); }
+    // Under busy.
+    static void sample() {
+        std::size_t unwritten = 0;
+        for (std::size_t k = 0; k < count; ++k) unwritten += blocks[k].size - writtenBytes(blocks[k].at, blocks[k].size);
+        const std::size_t held = __sanitizer_get_current_allocated_bytes();
+        peak = std::max(peak, held > unwritten ? held - unwritten : 0);
+    }
+    static void allocated(const volatile void* at, std::size_t size) {
+        if (!watching.load()) return;
+        lock();
+        if (size >= large && count < blocks.size()) blocks[count++] = {at, size};
+        sample();
+        unlock();
+    }
+    static void freed(const volatile void* at) {
+        if (!watching.load()) return;
+        lock();
+        sample();
+        for (std::size_t k = 0; k < count; ++k)
+            if (blocks[k].at == at) {
+                blocks[k] = blocks[--count];
+                break;
+            }
+        unlock();
+    }
+    static bool installed() {
+        static const bool done = __sanitizer_install_malloc_and_free_hooks(allocated, freed) != 0;
+        return done;
+    }
+};
 #endif
 
 // How far the action raises the peak of this process's resident memory above what it held before (bytes):
@@ -203,6 +276,32 @@ inline std::optional<std::uint64_t> peakMemoryGrowth(const std::function<void()>
         action();
         SanitizerHeapPeak::watching.store(false);
         const std::size_t peak = SanitizerHeapPeak::peak.load();
+        return peak > before ? peak - before : 0;
+    }
+#endif
+    return peakResidentGrowth(action);
+}
+
+// How far the action raises the memory this process has written into what it holds (bytes), for code
+// whose libraries reserve more address space than they write: under a sanitizer, the peak of what the
+// program asked of its allocator less the pages of its large blocks left unwritten (SanitizerWrittenPeak:
+// the sanitizer's shadow, and its bookkeeping when a large block is freed, are not counted), else the peak
+// of its resident memory; none when neither can be measured.
+inline std::optional<std::uint64_t> peakWrittenGrowth(const std::function<void()>& action) {
+#ifdef QUORVANE_TEST_SANITIZER_HEAP
+    if (SanitizerWrittenPeak::installed()) {
+        SanitizerWrittenPeak::lock();
+        const std::size_t before = __sanitizer_get_current_allocated_bytes();
+        SanitizerWrittenPeak::count = 0;
+        SanitizerWrittenPeak::peak = before;
+        SanitizerWrittenPeak::watching.store(true);
+        SanitizerWrittenPeak::unlock();
+        action();
+        SanitizerWrittenPeak::lock();
+        SanitizerWrittenPeak::sample();
+        SanitizerWrittenPeak::watching.store(false);
+        const std::size_t peak = SanitizerWrittenPeak::peak;
+        SanitizerWrittenPeak::unlock();
         return peak > before ? peak - before : 0;
     }
 #endif

@@ -410,10 +410,12 @@ TEST(ImageDecoder, AHeaderClaimingMoreThanItsDataIsRefusedAtOnce) {
         const auto decode = [&] { thrown = thrownMessage([&] { ImageDecoder::decode(bytes); }); };
         // The lossless WebP decoder of libwebp reserves the whole picture, and its own copy of it, as soon
         // as it has read the header, before any pixel (the format has no least size: a picture of one
-        // colour takes no bits per pixel): what it asks for is address space until its rows are written,
-        // so that case is held to the memory the decoding writes.
+        // colour takes no bits per pixel, so a file this small may hold the whole picture): what it asks
+        // for is address space until its rows are written, so that case is held to the memory the decoding
+        // writes, in every build (under a sanitizer not counting the sanitizer's own memory, which for the
+        // release of those blocks alone is half their size under ThreadSanitizer).
         const bool reservedByLibrary = what == "lossless WebP";
-        const auto growth = reservedByLibrary ? test::peakResidentGrowth(decode) : test::peakMemoryGrowth(decode);
+        const auto growth = reservedByLibrary ? test::peakWrittenGrowth(decode) : test::peakMemoryGrowth(decode);
         EXPECT_EQ(thrown, message) << what;
         // The picture would take 324 MB; what the decoders ask for (their own tables) stays well under a
         // third of that.
