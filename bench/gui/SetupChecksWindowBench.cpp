@@ -142,15 +142,21 @@ struct Desk {
     }
 };
 
-// With QUORVANE_BENCH_SHOTS naming a folder, the progress sheet over the window as it stands while the run
-// works is written there (vcarve-sheet-during-run.png); true once tried.
-bool shootSheet(const Desk& desk) {
+// With QUORVANE_BENCH_SHOTS naming a folder, pictures of what a person sees while the work runs are written
+// there: `widget` once it has painted, as <name>.png; true once written or not asked for.
+bool shoot(QWidget* widget, const char* name) {
     const char* folder = std::getenv("QUORVANE_BENCH_SHOTS");
     if (!folder) return true;
+    if (!widget || !widget->isVisible()) return false;
+    return widget->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromLatin1(name) +
+                               QStringLiteral(".png"));
+}
+
+// The progress sheet over the window as it stands while the work runs, once it has painted.
+bool shootSheet(const Desk& desk, const char* name) {
     for (qv::CAMSheet* sheet : desk.controller.window()->findChildren<qv::CAMSheet*>())
-        if (sheet->isVisible() && sheet->painted())
-            sheet->grab().save(QString::fromLocal8Bit(folder) + QStringLiteral("/vcarve-sheet-during-run.png"));
-    return true;
+        if (sheet->isVisible() && sheet->painted()) return shoot(sheet, name);
+    return false;
 }
 
 // Runs the window's loop with a person acting on each turn (every 2 ms) until `step` says it is done.
@@ -186,7 +192,7 @@ void BM_VCarveDialogOnLargeContour(benchmark::State& state) {
         WindowWatch dialogWatch(probe, [](QWidget* window) { return qobject_cast<qv::VCarveDialog*>(window) != nullptr; });
         WindowWatch sheetWatch(probe, [](QWidget* window) { return qobject_cast<qv::CAMSheet*>(window) != nullptr; });
         double started = 0, pressed = -1, previewed = -1, drawn = -1;
-        bool running = false, shot = false;
+        bool running = false, shot = false, dialogShot = false;
         QTimer::singleShot(0, [&] {
             started = probe.now();
             desk.action("vCarveSelection")->trigger();
@@ -198,9 +204,13 @@ void BM_VCarveDialogOnLargeContour(benchmark::State& state) {
                 dialog->findChild<QPushButton*>(QStringLiteral("dialogApply"))->click();
                 return false;
             }
+            // The dialog while it checks the contours, after it has painted the check.
+            if (dialog && dialog->checking() && !dialogShot && probe.now() > pressed + 100)
+                dialogShot = shoot(dialog, "vcarve-dialog-checking");
             if (pressed < 0 || dialog) return false;
             running = running || desk.session().camCancellation();
-            if (running && desk.session().camCancellation() && sheetWatch.painted && !shot) shot = shootSheet(desk);
+            if (running && desk.session().camCancellation() && sheetWatch.painted && !shot)
+                shot = shootSheet(desk, "vcarve-sheet-during-run");
             if (!running || desk.session().camCancellation()) return !desk.headless.alerts.shown.empty();
             if (previewed < 0) previewed = probe.now();
             if (!desk.canvasCurrent()) return false;
@@ -213,6 +223,7 @@ void BM_VCarveDialogOnLargeContour(benchmark::State& state) {
             state.SkipWithError(desk.headless.alerts.shown.back().informative.c_str());
             return;
         }
+        shoot(desk.controller.drawingView(), "vcarve-canvas-after");
         openGap = std::max(openGap, probe.longestWithin(started, *dialogWatch.painted));
         generateGap = std::max(generateGap, probe.longestWithin(pressed, probe.now()));
         dialogPaint = std::max(dialogPaint, dialogWatch.paintDelay());
@@ -242,11 +253,13 @@ void BM_TabsSwitchedOnLargeContour(benchmark::State& state) {
         qv::bench::GapProbe probe;
         WindowWatch sheetWatch(probe, [](QWidget* window) { return qobject_cast<qv::CAMSheet*>(window) != nullptr; });
         double started = 0, done = -1, drawn = -1;
+        bool shot = false;
         QTimer::singleShot(0, [&] {
             started = probe.now();
             desk.action("toggleTabs")->trigger();
         });
         act([&] {
+            if (!shot && sheetWatch.painted) shot = shootSheet(desk, "tabs-sheet-during-check");
             if (!tabsOn(desk.session().project()->operations().at(0))) return !desk.headless.alerts.shown.empty();
             if (done < 0) done = probe.now();
             if (!desk.canvasCurrent()) return false;
@@ -258,6 +271,7 @@ void BM_TabsSwitchedOnLargeContour(benchmark::State& state) {
             state.SkipWithError(desk.headless.alerts.shown.back().informative.c_str());
             return;
         }
+        shoot(desk.controller.drawingView(), "tabs-canvas-after");
         tabsGap = std::max(tabsGap, probe.longestWithin(started, probe.now()));
         sheetPaint = std::max(sheetPaint, sheetWatch.paintDelay());
         tabsMs = done - started;

@@ -16,6 +16,7 @@
 #include "cam/NCProgram.h"
 #include "canvas/CanvasSamples.h"
 #include "canvas/CanvasText.h"
+#include "canvas/CanvasToolpath.h"
 #include "canvas/DraftEngine.h"
 #include "canvas/SnapEngine.h"
 #include "canvas/ViewportCamera.h"
@@ -85,45 +86,6 @@ std::shared_ptr<const LoadedCanvasData> canvasData(const Project& project,
                                                    CanvasTextCache* texts = nullptr);
 // Builds LoadedCanvasData and keeps it with the project; for a project no other thread uses.
 void prepareCanvasData(Project& project);
-
-// The toolpath the canvas shows: the moves, and a number renewed by every change to them, so that a repaint
-// tells the toolpath it drew from another without comparing the moves. Every access that may change a
-// move renews the number.
-class CanvasToolpath {
-public:
-    CanvasToolpath& operator=(std::vector<Move> moves) {
-        moves_ = std::move(moves);
-        ++version_;
-        return *this;
-    }
-    const std::vector<Move>& moves() const { return moves_; }
-    size_t size() const { return moves_.size(); }
-    bool empty() const { return moves_.empty(); }
-    std::vector<Move>::const_iterator begin() const { return moves_.begin(); }
-    std::vector<Move>::const_iterator end() const { return moves_.end(); }
-    const Move& operator[](size_t k) const { return moves_[k]; }
-    Move& operator[](size_t k) {
-        ++version_;
-        return moves_[k];
-    }
-    // Clearing no moves changes nothing drawn, and keeps the number.
-    void clear() {
-        if (!moves_.empty()) *this = std::vector<Move>();
-    }
-    void push_back(const Move& move) {
-        moves_.push_back(move);
-        ++version_;
-    }
-    void resize(size_t count) {
-        moves_.resize(count);
-        ++version_;
-    }
-    std::uint64_t version() const { return version_; }
-
-private:
-    std::vector<Move> moves_;
-    std::uint64_t version_ = 0;
-};
 
 // One canvas. It keeps no document data: every member that needs the drawing takes the open project
 // (null when there is none) and, where a cache depends on it, the document revision

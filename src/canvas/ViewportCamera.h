@@ -74,6 +74,7 @@ struct ViewportCamera {
             const V q = projected(p);
             return ViewPoint{origin.x + scale * q.x, origin.y + scale * q.y};
         }
+        friend bool operator==(const Projection&, const Projection&) = default;
     };
     Projection projection() const;
 };

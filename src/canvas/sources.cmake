@@ -6,6 +6,7 @@ list(APPEND CORE_SOURCES
   canvas/CanvasSamples.cpp
   canvas/CanvasState.cpp
   canvas/CanvasText.cpp
+  canvas/CanvasToolpath.cpp
   canvas/DraftEngine.cpp
   canvas/DraftingCommands.cpp
   canvas/MeasuredTarget.cpp
@@ -34,4 +35,5 @@ list(APPEND GUI_SOURCES
   canvas/gui/InPlaceField.cpp
   canvas/gui/SketchEditPainter.cpp
   canvas/gui/ModelPainter.cpp
+  canvas/gui/OutlinePainter.cpp
 )

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <set>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -346,6 +348,58 @@ TEST(CanvasToolpath, SwitchIsStoredButANewCanvasShowsTheToolpath) {
     }
     CanvasState fresh;
     EXPECT_TRUE(fresh.showToolpath());
+}
+
+// Moves handed to a reader on another thread stay as they were whatever the canvas then changes; every change
+// renews the number.
+TEST(CanvasToolpath, MovesSharedWithAReaderNeverChangeUnderIt) {
+    CanvasToolpath toolpath;
+    toolpath = {Move{V(0, 0, 5), true, std::nullopt, std::nullopt}, Move{V(10, 0, -1), false, std::nullopt, std::nullopt}};
+    const std::vector<Move> before = toolpath.moves();
+    const std::shared_ptr<const std::vector<Move>> read = toolpath.shared();
+    std::uint64_t version = toolpath.version();
+    const std::vector<std::function<void()>> changes = {
+        [&] { toolpath[1].p = V(20, 0, -1); },
+        [&] { toolpath.push_back(Move{V(20, 10, -1), false, std::nullopt, std::nullopt}); },
+        [&] { toolpath.resize(1); },
+        [&] { toolpath.clear(); },
+    };
+    for (size_t k = 0; k < changes.size(); ++k) {
+        changes[k]();
+        EXPECT_GT(toolpath.version(), version) << k;
+        version = toolpath.version();
+        EXPECT_EQ(*read, before) << k;
+    }
+    EXPECT_TRUE(toolpath.empty());
+}
+
+// A toolpath's lines at a view: each kind of move its own runs, a run thinned to what the view can show but
+// for its last move, a run broken by a move of the other kind.
+TEST(CanvasToolpath, LinesOfEachKindThinnedToTheView) {
+    ViewportCamera camera;
+    camera.scale = 1;
+    camera.origin = {0, 0};
+    const ViewportCamera::Projection view = camera.projection();
+    const auto at = [](double x, double y, bool rapid) { return Move{V(x, y, 0), rapid, std::nullopt, std::nullopt}; };
+    // Feed moves 0.1 point apart along x, then a rapid away and back, then one more feed.
+    std::vector<Move> moves{at(0, 0, true)};
+    for (int k = 1; k <= 30; ++k) moves.push_back(at(k * 0.1, 0, false));
+    moves.push_back(at(3, 10, true));
+    moves.push_back(at(3, 20, true));
+    moves.push_back(at(4, 20, false));
+    const ToolpathLines lines = toolpathLines(moves, view, 100);
+    // The feeds: 0.5 point steps (a step shorter than half a point goes on), the last move exactly.
+    ASSERT_FALSE(lines.feed.empty());
+    EXPECT_EQ(lines.feed.front(), (WidgetLine{0, 100, 0.5, 100}));
+    const double lastFeed = 30 * 0.1;
+    EXPECT_EQ(lines.feed[lines.feed.size() - 2].x2, lastFeed);
+    EXPECT_EQ(lines.feed.back(), (WidgetLine{3, 80, 4, 80}));
+    for (size_t k = 0; k + 2 < lines.feed.size(); ++k) {
+        EXPECT_EQ(lines.feed[k].x2, lines.feed[k + 1].x1);
+        EXPECT_GE(lines.feed[k].x2 - lines.feed[k].x1, 0.5);
+    }
+    EXPECT_EQ(lines.rapid, (std::vector<WidgetLine>{{lastFeed, 100, 3, 90}, {3, 90, 3, 80}}));
+    EXPECT_TRUE(toolpathLines({at(1, 1, false)}, view, 100).feed.empty());
 }
 
 TEST(CanvasSettings, WheelZoomDirectionIsReadAtEveryUse) {

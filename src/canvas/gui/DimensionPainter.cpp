@@ -13,15 +13,12 @@
 #include <QWidget>
 
 #include "canvas/CanvasTheme.h"
+#include "canvas/gui/CanvasStrokes.h"
 #include "canvas/gui/DrawingView.h"
 
 namespace qv::DimensionPainter {
 
 namespace {
-
-QColor qColor(const Color& c, double alpha) {
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(alpha));
-}
 
 // The widget's font at a size in view points (one view point is one logical pixel).
 QFont sizedFont(const QWidget& widget, double points, bool semibold) {
@@ -99,7 +96,7 @@ void drawLayout(QPainter& painter, const DrawingView& view, const DimensionLayou
     const double w = layout.textSize.width, h = layout.textSize.height;
     painter.translate(view.toWidget(layout.textAt));
     painter.rotate(-layout.textAngle * 180 / std::numbers::pi);
-    painter.fillRect(QRectF(-w / 2 - 2, -h / 2, w + 4, h), qColor(CanvasTheme::background, 0.85));
+    painter.fillRect(QRectF(-w / 2 - 2, -h / 2, w + 4, h), withAlpha(CanvasTheme::background, 0.85));
     painter.setFont(sizedFont(view, DimensionStyle::fontSize, false));
     painter.setPen(colour);
     painter.drawText(QRectF(-w / 2, -h / 2, w, h), Qt::AlignCenter, QString::fromStdString(layout.dim.label()));
@@ -112,7 +109,7 @@ void drawPick(QPainter& painter, const DrawingView& view, const std::vector<View
     for (size_t k = 1; k < path.size(); ++k) line.lineTo(view.toWidget(path[k]));
     painter.save();
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(qColor(SystemColors::cyan, 0.8), 3));
+    painter.setPen(QPen(withAlpha(SystemColors::cyan, 0.8), 3));
     painter.drawPath(line);
     painter.restore();
 }

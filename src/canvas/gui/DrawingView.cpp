@@ -24,7 +24,9 @@
 #include "app/DocumentSession.h"
 #include "canvas/CanvasLayout.h"
 #include "canvas/CanvasTheme.h"
+#include "canvas/gui/CanvasStrokes.h"
 #include "canvas/gui/CanvasTextPainter.h"
+#include "canvas/gui/OutlinePainter.h"
 #include "constraints/LinkConstraints.h"
 #include "document/CamBamPrimitives.h"
 #include "document/DisplayUnit.h"
@@ -40,60 +42,11 @@ namespace qv {
 
 namespace {
 
-QColor qColor(const Color& c) { return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)); }
-
-QColor withAlpha(const Color& c, double alpha) {
-    Color copy = c;
-    copy.alpha = alpha;
-    return qColor(copy);
-}
-
 // A font of the given size in view points (one view point is one logical pixel).
 QFont canvasFont(const QWidget& widget, double points) {
     QFont font = widget.font();
     font.setPointSizeF(points * 72.0 / std::max(widget.logicalDpiY(), 1));
     return font;
-}
-
-// Consecutive segments of one pen drawn as one batch: many small shapes of the same colour cost one call.
-class LineBatch {
-public:
-    // The buffer is the view's own, kept between repaints so that a large drawing allocates it once.
-    LineBatch(QPainter& painter, std::vector<QLineF>& lines) : painter_(painter), lines_(lines) { lines_.clear(); }
-    ~LineBatch() { flush(); }
-    void use(const QPen& pen) {
-        if (pen == pen_) return;
-        flush();
-        pen_ = pen;
-    }
-    void add(const QPointF& a, const QPointF& b) {
-        // Drawn in runs of bounded length: a drawing of millions of segments needs no buffer of them all.
-        if (lines_.size() >= maxRun) flush();
-        lines_.emplace_back(a, b);
-    }
-    void flush() {
-        if (lines_.empty()) return;
-        painter_.setPen(pen_);
-        painter_.drawLines(lines_.data(), int(lines_.size()));
-        lines_.clear();
-    }
-
-private:
-    static constexpr size_t maxRun = 1 << 16;
-    QPainter& painter_;
-    QPen pen_;
-    std::vector<QLineF>& lines_;
-};
-
-// Lines up to 1.5 points wide are drawn as one-pixel hairlines, which the raster engine draws without
-// building a stroke outline: tens of thousands of outlines and a long toolpath stay fast to repaint.
-QPen linePen(const QColor& colour, double width) { return QPen(colour, width <= 1.5 ? 0 : width); }
-
-QPen roundPen(const QColor& colour, double width) {
-    QPen pen = linePen(colour, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
 }
 
 // A painting handed to a pool thread: the work, and how it ended.
@@ -248,6 +201,10 @@ void DrawingView::paintEvent(QPaintEvent*) {
     paint(painter);
 }
 
+DrawingView::RasterView DrawingView::rasterView() const {
+    return RasterView{state_.camera.projection(), width(), height(), devicePixelRatioF()};
+}
+
 void DrawingView::prepareRevision() {
     const Project* project = this->project();
     const std::optional<std::uint64_t> revision = this->revision();
@@ -255,17 +212,74 @@ void DrawingView::prepareRevision() {
         state_.sampledPoints() < CanvasState::preparedFrom || preparation_.asked(project, *revision))
         return;
     state_.awaitPrepared(project, *revision);
+    // The worker paints the objects too, as this view shows them now: when they arrive and the view is still
+    // the same, the repaint blits them.
+    const RasterView view = rasterView();
+    auto paint = [view, selected = state_.selected, showHidden = state_.showHidden](
+                     const Project& copy, const LoadedCanvasData& data) -> CanvasPreparation::Picture {
+        return paintRaster(view.width, view.height, view.pixelRatio, [&](QPainter& painter) {
+            static const std::vector<VertexHandle> none;
+            OutlineScene scene{copy, data.samples, true, view.camera, double(view.width), double(view.height), selected,
+                               showHidden, [&](const std::string& id) -> const std::vector<VertexHandle>& {
+                                   const auto found = data.handles.find(id);
+                                   return found == data.handles.end() ? none : found->second;
+                               }};
+            OutlineBuffers buffers;
+            paintOutlines(painter, scene, buffers);
+        });
+    };
     QPointer<DrawingView> self(this);
-    preparation_.prepare(project, *revision, session_.documentBytesLater(), state_.selected,
-                         [self, project](std::uint64_t revision, std::shared_ptr<const LoadedCanvasData> data) {
-                             if (!self || self->project() != project) return;
-                             self->state_.adoptPrepared(project, revision, std::move(data));
-                             self->update();
-                         });
+    preparation_.prepare(
+        project, *revision, session_.documentBytesLater(), state_.selected,
+        [self, project, view, selected = state_.selected, showHidden = state_.showHidden](
+            std::uint64_t revision, std::shared_ptr<const LoadedCanvasData> data, CanvasPreparation::Picture picture) {
+            if (!self || self->project() != project) return;
+            self->objectsRaster_.reset();
+            if (auto raster = std::dynamic_pointer_cast<const CanvasRaster>(picture))
+                self->objectsRaster_.emplace(ObjectsRaster{view, data, selected, showHidden, std::move(raster)});
+            self->state_.adoptPrepared(project, revision, std::move(data));
+            self->update();
+        },
+        std::move(paint));
 }
+
+void DrawingView::prepareToolpath() {
+    const CanvasToolpath& toolpath = state_.toolpath;
+    if (!state_.showToolpath() || toolpath.size() < toolpathPreparedFrom) return;
+    const ToolpathView wanted = toolpathView();
+    const RasterView view = rasterView();
+    if ((toolpathRaster_ && toolpathRaster_->toolpath == wanted && toolpathRaster_->view == view) ||
+        linesAwaited_ == wanted)
+        return;
+    // Any other repaint draws the toolpath in place.
+    if (!layersValid_ || layerKey_.toolpath == wanted.version || layerKey_.camera.projection() != wanted.camera ||
+        layerKey_.width != width() || layerKey_.height != height())
+        return;
+    linesAwaited_ = wanted;
+    QPointer<DrawingView> self(this);
+    preparation_.prepareToolpath(
+        toolpath.shared(), wanted.camera, wanted.height,
+        [self, wanted, view](std::shared_ptr<const ToolpathLines>, CanvasPreparation::Picture picture) {
+            if (!self) return;
+            if (self->linesAwaited_ == wanted) self->linesAwaited_.reset();
+            self->toolpathRaster_.reset();
+            if (auto raster = std::dynamic_pointer_cast<const CanvasRaster>(picture))
+                self->toolpathRaster_.emplace(ToolpathRaster{wanted, view, std::move(raster)});
+            self->update();
+        },
+        [view](const ToolpathLines& lines) -> CanvasPreparation::Picture {
+            return paintRaster(view.width, view.height, view.pixelRatio, [&](QPainter& painter) {
+                std::vector<QLineF> buffer;
+                paintToolpathLines(painter, lines, buffer);
+            });
+        });
+}
+
+bool DrawingView::toolpathAwaited() const { return linesAwaited_ && *linesAwaited_ == toolpathView(); }
 
 void DrawingView::paint(QPainter& painter) {
     prepareRevision();
+    prepareToolpath();
     const Project* project = this->project();
     // The outlines this paint draws are at hand before the kept layers are judged by them.
     if (project) state_.drawnSamples(project, revision());
@@ -363,7 +377,7 @@ bool DrawingView::layersShowSameDrawing(const Project* project, double pixelRati
            layerKey_.showToolpath == state_.showToolpath() && layerKey_.showHidden == state_.showHidden &&
            layerKey_.gridSnap == state_.gridSnap && layerKey_.gridStep == state_.gridStep &&
            layerKey_.selected == state_.selected && layerKey_.samples == state_.keptSamples() &&
-           layerKey_.toolpath == state_.toolpath.version() &&
+           (layerKey_.toolpath == state_.toolpath.version() || toolpathAwaited()) &&
            layerKey_.editedDimension == editedDimension() && layerKey_.draggedDimension == draggedDimension() &&
            layerKey_.displayUnit == static_cast<int>(DisplayUnit::current().value) &&
            layerKey_.modelBuilds == models_.finished() && layerKey_.models == shownModelGrids();
@@ -475,195 +489,46 @@ std::vector<const Relief*> DrawingView::shownModelGrids() const {
 }
 
 void DrawingView::drawObjects(QPainter& painter, const Project* project) {
+    objectsFromWorker_ = false;
     if (!project) return;
-    const ViewportCamera::Projection camera = state_.camera.projection();
     const std::optional<std::uint64_t> revision = this->revision();
-    const CanvasSamples& samples = state_.drawnSamples(project, revision);
-    // The previous revision's outlines, while this one's are prepared, list their own shapes: the project's
-    // are found by id.
-    const bool current = state_.drawnCurrent(project, revision);
-    const std::vector<Shape>& shapes = project->shapes();
-    const QColor orange = qColor(SystemColors::orange);
-    LineBatch batch(painter, lineBuffer_);
-    std::vector<QRectF>& markers = markerBuffer_;
-    markers.clear();
-    // Vertex markers: opaque squares on whole pixels, filled in one call.
-    constexpr size_t maxMarkerRun = 1 << 16;
-    auto drawMarkers = [&] {
-        if (markers.empty()) return;
-        batch.flush();
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(orange);
-        painter.drawRects(markers.data(), int(markers.size()));
-        painter.restore();
-        markers.clear();
-    };
-    // Ids, colours, hidden flags, matrices and kinds come from the per-revision cache, not the XML.
-    const size_t count = current ? std::min(shapes.size(), samples.shapeCount()) : samples.shapeCount();
     // The markers of a large selection read every selected contour: their handles are built together.
     state_.prepareHandles(project, revision, state_.selected);
-    // Whether shape k is selected, looked up once per shape: the next shape's answer is kept for its turn.
-    auto isSelected = [&](size_t k) { return !state_.selected.empty() && state_.selected.count(samples.id(k)) > 0; };
-    bool nextIsSelected = count > 0 && isSelected(0);
-    for (size_t i = 0; i < count; ++i) {
-        const std::string& id = samples.id(i);
-        const bool selected = nextIsSelected;
-        nextIsSelected = i + 1 < count && isSelected(i + 1);
-        const bool hidden = samples.hidden(i);
-        if (hidden && !selected && !state_.showHidden) continue;
-        // A vertex drag shows the shape as it would be after it; colour and selection stay the shape's own.
-        std::optional<Shape> preview;
-        if (state_.dragHandle && state_.dragHandle->shapeID == id && state_.dragPreview)
-            preview = state_.dragPreview->shape();
-        const Shape* shape = current ? &shapes[i] : project->shape(id);
-        if (!shape) continue;  // removed since
-        const Shape& drawn = preview ? *preview : *shape;
-        const QColor colour = selected ? orange : withAlpha(samples.color(i), hidden ? 0.28 : 0.85);
-        const std::optional<Matrix> m = preview ? matrix(drawn.node()) : samples.matrix(i);
-        const CanvasSamples::Kind kind = !preview ? samples.kind(i)
-                                        : drawn.kind() == "points" ? CanvasSamples::Kind::points
-                                        : drawn.kind() == "entity" ? CanvasSamples::Kind::entity
-                                                                   : CanvasSamples::Kind::outline;
-
-        // The vertex markers of a selected editable contour. A polyline's handles hold the world points of
-        // its vertices (the closing twin left out: it would fill the same square again); arcs, splines,
-        // rectangles and a dragged contour give theirs from the drawn shape.
-        std::vector<QPointF>& corners = pointBuffer_;
-        corners.clear();
-        bool cornersOnly = false;  // every drawn point of the outline is a marked vertex, in order
-        if (selected && m) {
-            const std::vector<VertexHandle>& handles = state_.handles(project, revision, id);
-            auto mark = [&](const QPointF& p) {
-                if (p.x() > -3 && p.y() > -3 && p.x() < width() + 3 && p.y() < height() + 3)
-                    markers.emplace_back(p.x() - 3, p.y() - 3, 6, 6);
-            };
-            if (handles.empty()) {
-            } else if (const std::string element = drawn.kind(); !preview && (element == "pline" || element == "line")) {
-                for (const VertexHandle& handle : handles) corners.push_back(toWidget(camera.screen(handle.world)));
-                for (const QPointF& p : corners) mark(p);
-                cornersOnly = kind == CanvasSamples::Kind::outline && !samples.textBox(i);
-                for (size_t r = 0; cornersOnly && r < samples.runCount(i); ++r) {
-                    const CanvasRun run = samples.run(i, r);
-                    for (size_t k = 0; cornersOnly && k < run.size(); ++k) {
-                        const QPointF p = toWidget(camera.screen(run[k]));
-                        const QPointF& c = corners[k % corners.size()];
-                        cornersOnly = std::abs(p.x() - c.x()) < 0.5 && std::abs(p.y() - c.y()) < 0.5;
-                    }
-                }
-            } else {
-                for (const V& vertex : drawn.vertices()) mark(toWidget(camera.screen(transform(vertex, *m))));
-            }
-        }
-
-        if (kind == CanvasSamples::Kind::points && m) {
-            batch.use(roundPen(colour, selected ? 2 : 1.2));
-            for (const V& vertex : drawn.vertices()) {
-                const QPointF p = toWidget(camera.screen(transform(vertex, *m)));
-                batch.add(p + QPointF(-4, 4), p + QPointF(4, -4));
-                batch.add(p + QPointF(-4, -4), p + QPointF(4, 4));
-            }
-        } else {
-            // An outline that turns only at its markers ends each segment under a 6-point square, where a
-            // round cap (1.2 points and the edge's smoothing) cannot show: flat ends stroke far faster.
-            QPen pen = roundPen(colour, selected ? 2.4 : 1.1);
-            if (cornersOnly) pen.setCapStyle(Qt::FlatCap);
-            batch.use(pen);
-            if (kind == CanvasSamples::Kind::entity && m) {
-                // Region loops walked as closed, arcs within the same sampling budget as every outline.
-                for (const std::vector<V>& loop : camBamRegionLoops(drawn.node())) {
-                    if (loop.size() < 2) continue;
-                    std::optional<QPointF> last;
-                    auto to = [&](const V& world) {
-                        const QPointF p = toWidget(camera.screen(transform(world, *m)));
-                        if (last) batch.add(*last, p);
-                        last = p;
-                    };
-                    for (size_t j = 0; j < loop.size(); ++j) {
-                        const std::vector<V> piece = arcPoints(loop[j], loop[(j + 1) % loop.size()], samples.arcSegments());
-                        for (size_t k = 0; k + 1 < piece.size(); ++k) to(piece[k]);
-                    }
-                    to(loop.front());
-                }
-            }
-            // Points closer than half a pixel to the last one drawn are skipped (never the end point): a
-            // shape a few pixels across is drawn with a few segments, not with its full sampling.
-            auto outline = [&](auto begin, size_t count, auto point) {
-                if (count < 2) return;
-                QPointF last = point(begin, 0);
-                for (size_t k = 1; k < count; ++k) {
-                    const QPointF next = point(begin, k);
-                    if (k + 1 < count && std::abs(next.x() - last.x()) < 0.5 && std::abs(next.y() - last.y()) < 0.5)
-                        continue;
-                    batch.add(last, next);
-                    last = next;
-                }
-            };
-            if (preview) {
-                const std::vector<V> points = preview->sampled(samples.arcSegments());
-                outline(points.data(), points.size(),
-                        [&](const V* base, size_t k) { return toWidget(camera.screen(base[k])); });
-            } else {
-                for (size_t r = 0; r < samples.runCount(i); ++r) {
-                    const CanvasRun run = samples.run(i, r);
-                    outline(&run, run.size(), [&](const CanvasRun* points, size_t k) {
-                        return toWidget(camera.screen((*points)[k]));
-                    });
-                }
-                if (const CanvasSamples::TextBox* box = samples.textBox(i)) {
-                    batch.flush();
-                    std::array<QPointF, 4> corners;
-                    for (size_t k = 0; k < 4; ++k) corners[k] = toWidget(camera.screen(box->corners[k]));
-                    CanvasTextPainter::drawBoxText(painter, corners, QString::fromStdString(box->text), colour);
-                }
-            }
-        }
-        // The markers wait while the following shapes are selected too: those draw in the same opaque
-        // orange, so putting all their outlines first and then all markers in one call looks the same,
-        // while an unselected outline or a text drawn next still goes over the markers before it.
-        const bool nextSelected = nextIsSelected && !samples.textBox(i + 1) && !samples.textBox(i);
-        if (!markers.empty() && (!nextSelected || markers.size() >= maxMarkerRun)) drawMarkers();
-    }
-    drawMarkers();
+    OutlineScene scene{*project,
+                       state_.drawnSamples(project, revision),
+                       // The previous revision's outlines, while this one's are prepared, list their own
+                       // shapes: the project's are found by id.
+                       state_.drawnCurrent(project, revision),
+                       state_.camera.projection(),
+                       double(width()),
+                       double(height()),
+                       state_.selected,
+                       state_.showHidden,
+                       [&](const std::string& id) -> const std::vector<VertexHandle>& {
+                           return state_.handles(project, revision, id);
+                       }};
+    if (state_.dragHandle && state_.dragPreview)
+        scene.dragged.emplace(state_.dragHandle->shapeID, state_.dragPreview->shape());
+    // The objects the worker painted with these outlines, while they are the revision's own, for this view,
+    // selection and hidden objects.
+    const double pixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    objectsFromWorker_ = scene.current && !scene.dragged && objectsRaster_ &&
+                         &objectsRaster_->data->samples == &scene.samples &&
+                         objectsRaster_->view == RasterView{scene.camera, width(), height(), pixelRatio} &&
+                         objectsRaster_->showHidden == scene.showHidden && objectsRaster_->selected == scene.selected;
+    if (objectsFromWorker_) painter.drawImage(QPointF(0, 0), objectsRaster_->raster->image);
+    else paintOutlines(painter, scene, buffers_);
 }
 
 void DrawingView::drawToolpath(QPainter& painter) {
-    const std::vector<Move>& moves = state_.toolpath.moves();
-    if (moves.size() < 2 || !state_.showToolpath()) return;
-    const ViewportCamera::Projection camera = state_.camera.projection();
-    std::vector<QPointF>& points = pointBuffer_;
-    points.clear();
-    for (const Move& move : moves) points.push_back(toWidget(camera.screen(move.p)));
-    for (const bool rapid : {false, true}) {
-        std::vector<QLineF>& segments = lineBuffer_;
-        segments.clear();
-        // A run of moves of one kind is drawn as the outlines are: a move ending closer than half a pixel to
-        // where the drawn run stands goes on with the next move of the run (never the run's last), so a
-        // toolpath of a million moves draws about as many segments as the view has pixels along it.
-        std::optional<QPointF> at;  // where the drawn run of this kind stands
-        for (size_t k = 1; k < moves.size(); ++k) {
-            if (moves[k].rapid != rapid) {
-                at.reset();
-                continue;
-            }
-            const QPointF from = at ? *at : points[k - 1];
-            const QPointF& to = points[k];
-            const bool runGoesOn = k + 1 < moves.size() && moves[k + 1].rapid == rapid;
-            if (runGoesOn && std::abs(to.x() - from.x()) < 0.5 && std::abs(to.y() - from.y()) < 0.5) {
-                at = from;
-                continue;
-            }
-            segments.emplace_back(from, to);
-            at = to;
-        }
-        if (segments.empty()) continue;
-        QPen pen = linePen(rapid ? withAlpha(SystemColors::yellow, 0.5) : qColor(SystemColors::green), 1.3);
-        pen.setCapStyle(Qt::FlatCap);
-        if (rapid) pen.setDashPattern({3, 4});  // in pixels of the hairline: 3 points on, 4 off
-        painter.setPen(pen);
-        painter.drawLines(segments.data(), int(segments.size()));
-    }
+    toolpathFromWorker_ = false;
+    if (state_.toolpath.size() < 2 || !state_.showToolpath()) return;
+    const ToolpathView shown = toolpathView();
+    const double pixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    toolpathFromWorker_ = toolpathRaster_ && toolpathRaster_->toolpath == shown &&
+                          toolpathRaster_->view == RasterView{shown.camera, width(), height(), pixelRatio};
+    if (toolpathFromWorker_) painter.drawImage(QPointF(0, 0), toolpathRaster_->raster->image);
+    else paintToolpathLines(painter, toolpathLines(state_.toolpath.moves(), shown.camera, shown.height), buffers_.lines);
 }
 
 void DrawingView::drawFirstPicks(QPainter& painter, const Project* project) {
@@ -696,7 +561,7 @@ void DrawingView::drawDraftOverlay(QPainter& painter, const Project* project) {
         const V delta = *draft.cursor - draft.anchors.front();
         const CanvasSamples& samples = state_.samples(project, revision());
         const std::vector<Shape>& shapes = project->shapes();
-        LineBatch batch(painter, lineBuffer_);
+        LineBatch batch(painter, buffers_.lines);
         batch.use(roundPen(withAlpha(SystemColors::cyan, 0.7), 1.3));
         for (size_t i = 0; i < shapes.size() && i < samples.shapeCount(); ++i) {
             if (!state_.moveIDs.count(samples.id(i))) continue;

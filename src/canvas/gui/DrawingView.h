@@ -25,6 +25,7 @@
 #include "canvas/NavigationControls.h"
 #include "canvas/gui/InPlaceField.h"
 #include "canvas/gui/ModelPainter.h"
+#include "canvas/gui/OutlinePainter.h"
 
 class QMenu;
 class QPainter;
@@ -73,12 +74,18 @@ public:
 
     // Paints the whole canvas in paint order; the painter covers the view's bounds. The layers under the
     // drafting overlay are kept as an image and reused while nothing they show has changed. A paint only
-    // draws: a large drawing's outlines of a new revision are prepared on a worker (CanvasPreparation), and
-    // until they are, the paint shows the previous revision's.
+    // draws: a large drawing's outlines of a new revision are prepared on a worker (CanvasPreparation), with
+    // its objects painted there for the view of that moment, and until they are, the paint shows the previous
+    // revision's; a large toolpath just shown is thinned and painted there too, the layers standing for the
+    // toolpath before until it is. A picture from the worker is drawn only into the view it was painted for.
     void paint(QPainter& painter);
     // Tests and measurements: waits until the preparation of the drawing has nothing left to run (its
     // result is then posted to the window's thread).
     void waitForPreparation() { preparation_.waitIdle(); }
+    // Tests and measurements: whether the last paint of the kept layers drew the objects, and the toolpath,
+    // from the worker's picture of them.
+    bool objectsFromWorker() const { return objectsFromWorker_; }
+    bool toolpathFromWorker() const { return toolpathFromWorker_; }
     // Drops the kept image of the layers under the drafting overlay: the next paint draws them afresh.
     void invalidateLayers() { layersValid_ = false; }
 
@@ -168,6 +175,11 @@ private:
     }
     // Asks the worker for this revision's outlines when the drawing is large and they are not at hand.
     void prepareRevision();
+    // Asks the worker for the lines of a large toolpath just shown over kept layers that are otherwise as they
+    // would be painted now; meanwhile those layers stand for the toolpath before (its arrival repaints).
+    void prepareToolpath();
+    // The lines of the toolpath the next paint draws are being made on the worker.
+    bool toolpathAwaited() const;
     void drawGridAndAxes(QPainter& painter);
     // The 3D models whose grids are ready (gathered at the start of the paint), under the objects.
     void drawModels3D(QPainter& painter);
@@ -202,9 +214,7 @@ private:
     const Project* shownProject_ = nullptr;
     bool fitPending_ = false;
     // Scratch buffers of the paint routine, kept so that repaints of a large drawing do not reallocate.
-    std::vector<QLineF> lineBuffer_;
-    std::vector<QRectF> markerBuffer_;  // the vertex markers of a repaint, kept like lineBuffer_
-    std::vector<QPointF> pointBuffer_;
+    OutlineBuffers buffers_;
     // The kept image of the layers under the overlay, and everything it was painted from.
     struct LayerKey {
         const Project* project = nullptr;
@@ -226,6 +236,47 @@ private:
         std::vector<const Relief*> models;
         std::uint64_t modelBuilds = 0;
     };
+    // A toolpath (CanvasToolpath::version) seen through a camera in a view of a height.
+    struct ToolpathView {
+        std::uint64_t version = 0;
+        ViewportCamera::Projection camera;
+        double height = 0;
+        friend bool operator==(const ToolpathView&, const ToolpathView&) = default;
+    };
+    ToolpathView toolpathView() const {
+        return ToolpathView{state_.toolpath.version(), state_.camera.projection(), double(height())};
+    }
+    // From this many moves on, the lines of a new toolpath are made on the worker: thinning them here would
+    // hold the window's thread longer than a frame.
+    static constexpr size_t toolpathPreparedFrom = 100'000;
+    // The view a layer painted on the worker shows: blitted only into the same view.
+    struct RasterView {
+        ViewportCamera::Projection camera;
+        int width = 0, height = 0;
+        double pixelRatio = 1;
+        friend bool operator==(const RasterView&, const RasterView&) = default;
+    };
+    RasterView rasterView() const;
+    // The objects painted on the worker with a revision's prepared outlines (held, so that their identity is
+    // not another's), for the selection and hidden objects of the moment they were asked for.
+    struct ObjectsRaster {
+        RasterView view;
+        std::shared_ptr<const LoadedCanvasData> data;
+        std::set<std::string, std::less<>> selected;
+        bool showHidden = false;
+        std::shared_ptr<const CanvasRaster> raster;
+    };
+    std::optional<ObjectsRaster> objectsRaster_;
+    // A large toolpath painted on the worker.
+    struct ToolpathRaster {
+        ToolpathView toolpath;
+        RasterView view;
+        std::shared_ptr<const CanvasRaster> raster;
+    };
+    std::optional<ToolpathRaster> toolpathRaster_;
+    // The toolpath whose lines are being made on the worker.
+    std::optional<ToolpathView> linesAwaited_;
+    bool objectsFromWorker_ = false, toolpathFromWorker_ = false;
     QImage layers_;  // kept at its size and reused, so a full repaint allocates no new image
     bool layersValid_ = false;
     LayerKey layerKey_;

@@ -22,6 +22,7 @@
 #include "app/DocumentSession.h"
 #include "canvas/CanvasMenu.h"
 #include "canvas/CanvasTheme.h"
+#include "canvas/gui/CanvasStrokes.h"
 #include "canvas/gui/DrawingView.h"
 #include "document/Shape.h"
 #include "platform/Loc.h"
@@ -33,10 +34,6 @@ namespace {
 
 // The private clipboard type of copied shapes.
 constexpr const char* shapesMimeType = "application/x-quorvane-shapes";
-
-QColor qColor(const Color& c, double alpha = 1) {
-    return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(alpha));
-}
 
 QColor white(double level, double alpha = 1) {
     return QColor::fromRgbF(float(level), float(level), float(level), float(alpha));
@@ -240,7 +237,7 @@ void DrawingView::drawNavigation(QPainter& painter) {
         const QRectF rect(item.rect.minX(), height() - item.rect.maxY(), item.rect.width, item.rect.height);
         QPainterPath button;
         button.addRoundedRect(rect, 5, 5);
-        painter.fillPath(button, active ? qColor(SystemColors::blue, 0.85) : white(0.16, 0.92));
+        painter.fillPath(button, active ? withAlpha(SystemColors::blue, 0.85) : white(0.16, 0.92));
         painter.setPen(Qt::white);
         painter.drawText(rect, Qt::AlignCenter, uiText(item.label));
     }

@@ -11,13 +11,12 @@
 
 #include "canvas/CanvasTheme.h"
 #include "canvas/SketchEditCommands.h"
+#include "canvas/gui/CanvasStrokes.h"
 #include "canvas/gui/DrawingView.h"
 
 namespace qv {
 
 namespace {
-
-QColor qColor(const Color& c) { return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)); }
 
 // The ring that marks the end an extend grows and the corner a fillet rounds: 14 points across, 1.5 wide,
 // cyan.

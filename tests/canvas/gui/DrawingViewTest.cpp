@@ -431,6 +431,69 @@ private slots:
         QVERIFY2(lit(after, 90, 80) > 120, qPrintable(QString::number(lit(after, 90, 80))));
     }
 
+    // What grows with a large drawing is painted on the canvas's worker for the view it was asked for: the
+    // objects of the next revision come with their outlines, and a large toolpath's lines are thinned and
+    // painted there while the kept layers stand for the toolpath before. Each picture shows what a paint in
+    // place shows.
+    void largeDrawingsObjectsAndToolpathArePaintedOnTheWorker() {
+        // A rectangle (50, 50) … (90, 70) of 60,000 points, selected, so its outline is thick and marked.
+        std::string points;
+        const int side = 15000;
+        const auto add = [&](double x, double y) {
+            points += "<p>" + std::to_string(x) + "," + std::to_string(y) + ",0</p>";
+        };
+        for (int i = 0; i < side; ++i) add(50 + 40.0 * i / side, 50);
+        for (int i = 0; i < side; ++i) add(90, 50 + 20.0 * i / side);
+        for (int i = 0; i < side; ++i) add(90 - 40.0 * i / side, 70);
+        for (int i = 0; i < side; ++i) add(50, 70 - 20.0 * i / side);
+        Canvas canvas(drawing("<pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/><pts>" + points + "</pts></pline>"));
+        canvas.state().selected = {"1"};
+        canvas.image();
+        QVERIFY(canvas.state().sampledPoints() >= CanvasState::preparedFrom);
+        QVERIFY(canvas.session.mutate("Kwadrat", [](Project& p) { p.addRect(V(10, 10), 10, 10); }));
+        canvas.image();
+        canvas.view.waitForPreparation();
+        QVERIFY(canvas.platform.mainThread.drain() > 0);
+        const QImage objects = canvas.image();
+        QVERIFY(canvas.view.objectsFromWorker());
+
+        // A zigzag of 120,000 moves over the drawing: the first paint keeps the layers without it.
+        std::vector<Move> zigzag;
+        for (int k = 0; k < 120000; ++k) zigzag.push_back(move(V(20 + 60.0 * k / 120000, 40 + (k % 2) * 20, -1), k % 500 == 0));
+        canvas.state().toolpath = zigzag;
+        QCOMPARE(canvas.image(), objects);
+        canvas.view.waitForPreparation();
+        QVERIFY(canvas.platform.mainThread.drain() > 0);
+        const QImage withToolpath = canvas.image();
+        QVERIFY(canvas.view.toolpathFromWorker());
+        QVERIFY(withToolpath != objects);
+
+        // The same revision, selection and view painted in place on another canvas.
+        Canvas here(canvas.session.project()->data());
+        here.image();
+        here.state().camera = canvas.state().camera;
+        here.state().selected = {"1"};
+        const QImage objectsHere = here.image();
+        QVERIFY(!here.view.objectsFromWorker());
+        here.state().toolpath = zigzag;
+        here.view.invalidateLayers();
+        const QImage toolpathHere = here.image();
+        QVERIFY(!here.view.toolpathFromWorker());
+        // Layers composed apart differ from layers painted in one go only by the rounding of their blending.
+        const auto closeTo = [](const QImage& a, const QImage& b) {
+            int worst = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                    worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                      std::abs(qBlue(p) - qBlue(q))});
+                }
+            return worst;
+        };
+        QVERIFY2(closeTo(objects, objectsHere) <= 2, qPrintable(QString::number(closeTo(objects, objectsHere))));
+        QVERIFY2(closeTo(withToolpath, toolpathHere) <= 2, qPrintable(QString::number(closeTo(withToolpath, toolpathHere))));
+    }
+
     void sessionChangesReachTheCanvas() {
         Canvas canvas(drawing(rect("1", 0, 0, 10, 10)));
         // A new document is framed at the next paint.
