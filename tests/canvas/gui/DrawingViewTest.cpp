@@ -70,6 +70,19 @@ Move move(V p, bool rapid) {
 
 bool isDark(QRgb c) { return qRed(c) < 30 && qGreen(c) < 30 && qBlue(c) < 32; }
 
+// A closed rectangle (50, 50) … (90, 70) of 60,000 points (id 1): at the default camera, view x 160 … 240,
+// y 160 … 200. Its outlines are many enough that its next revisions are prepared on the canvas's worker.
+std::string rectangleOf60000Points() {
+    std::string points;
+    const int side = 15000;
+    const auto add = [&](double x, double y) { points += "<p>" + std::to_string(x) + "," + std::to_string(y) + ",0</p>"; };
+    for (int i = 0; i < side; ++i) add(50 + 40.0 * i / side, 50);
+    for (int i = 0; i < side; ++i) add(90, 50 + 20.0 * i / side);
+    for (int i = 0; i < side; ++i) add(90 - 40.0 * i / side, 70);
+    for (int i = 0; i < side; ++i) add(50, 70 - 20.0 * i / side);
+    return "<pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/><pts>" + points + "</pts></pline>";
+}
+
 }  // namespace
 
 class DrawingViewTest : public QObject {
@@ -385,17 +398,8 @@ private slots:
     // the picture before it (the window's thread samples nothing), and once the worker's result has come
     // back through the window's queue the new revision is drawn.
     void largeDrawingsNextRevisionIsPreparedOnAWorker() {
-        // A red rectangle (50, 50) … (90, 70) of 60,000 points: view x 160 … 240, y 160 … 200.
-        std::string points;
-        const int side = 15000;
-        const auto add = [&](double x, double y) {
-            points += "<p>" + std::to_string(x) + "," + std::to_string(y) + ",0</p>";
-        };
-        for (int i = 0; i < side; ++i) add(50 + 40.0 * i / side, 50);
-        for (int i = 0; i < side; ++i) add(90, 50 + 20.0 * i / side);
-        for (int i = 0; i < side; ++i) add(90 - 40.0 * i / side, 70);
-        for (int i = 0; i < side; ++i) add(50, 70 - 20.0 * i / side);
-        Canvas canvas(drawing("<pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/><pts>" + points + "</pts></pline>"));
+        // A red rectangle of 60,000 points.
+        Canvas canvas(drawing(rectangleOf60000Points()));
         const auto red = [](const QImage& image, int x, int viewY) {
             int best = 0;
             for (int dy = -1; dy <= 1; ++dy) best = std::max(best, qRed(at(image, x, viewY + dy)));
@@ -436,17 +440,8 @@ private slots:
     // painted there while the kept layers stand for the toolpath before. Each picture shows what a paint in
     // place shows.
     void largeDrawingsObjectsAndToolpathArePaintedOnTheWorker() {
-        // A rectangle (50, 50) … (90, 70) of 60,000 points, selected, so its outline is thick and marked.
-        std::string points;
-        const int side = 15000;
-        const auto add = [&](double x, double y) {
-            points += "<p>" + std::to_string(x) + "," + std::to_string(y) + ",0</p>";
-        };
-        for (int i = 0; i < side; ++i) add(50 + 40.0 * i / side, 50);
-        for (int i = 0; i < side; ++i) add(90, 50 + 20.0 * i / side);
-        for (int i = 0; i < side; ++i) add(90 - 40.0 * i / side, 70);
-        for (int i = 0; i < side; ++i) add(50, 70 - 20.0 * i / side);
-        Canvas canvas(drawing("<pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/><pts>" + points + "</pts></pline>"));
+        // The rectangle of 60,000 points, selected, so its outline is thick and marked.
+        Canvas canvas(drawing(rectangleOf60000Points()));
         canvas.state().selected = {"1"};
         canvas.image();
         QVERIFY(canvas.state().sampledPoints() >= CanvasState::preparedFrom);
