@@ -128,7 +128,7 @@ public:
     // The same bytes for a reader on another thread: a large tree (serialisedElsewhereFrom) is serialised on
     // the session's worker (Project::serialiseTreeLater), so this thread neither makes nor waits for them; the
     // tree changes only once they are made (the edit path, undo and redo wait for them). Every edit, undo and
-    // redo of a large document starts them for the state it leaves. Invalid without a project.
+    // redo of a large document starts them for the state it brings. Invalid without a project.
     PendingBytes documentBytesLater();
     // The tree as it stands serialised in the same way, off this thread when large, for a reader that needs
     // the tree even while data() is still the bytes a CamBam file was read from; made for each call.

@@ -19,9 +19,9 @@
 #include "document/Operation.h"
 #include "document/ProjectFormat.h"
 #include "document/Shape.h"
+#include "document/TreeReads.h"
 #include "document/V.h"
 #include "document/XmlTypes.h"
-#include "document/TreeReads.h"
 #include "document/XmlLayout.h"
 #include "platform/CAMError.h"
 

@@ -151,6 +151,8 @@ DrawingView::DrawingView(DocumentSession& session, ReliefCache& reliefs, QWidget
         if (!self) return;
         // A canvas command refused and rolled back leaves the canvas's tool on, as its kept edits do.
         if (!self->session_.applyingCanvasCommand()) self->cancelInteraction();
+        // The objects painted for a tree that is gone are never drawn again.
+        self->objectsRaster_.reset();
         if (self->project() != self->shownProject_) {
             self->shownProject_ = self->project();
             self->fitPending_ = true;
