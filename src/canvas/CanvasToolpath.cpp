@@ -12,14 +12,15 @@ const std::vector<Move>& CanvasToolpath::none() {
 }
 
 std::shared_ptr<const std::vector<Move>> CanvasToolpath::shared() const {
-    if (moves_) return moves_;
-    return std::make_shared<const std::vector<Move>>();
+    if (!moves_) return std::make_shared<const std::vector<Move>>();
+    handedOut_ = true;
+    return moves_;
 }
 
 std::vector<Move>& CanvasToolpath::own() {
-    // Only this object and the readers it handed the moves to hold them: one holder is this object alone.
     if (!moves_) moves_ = std::make_shared<std::vector<Move>>();
-    else if (moves_.use_count() > 1) moves_ = std::make_shared<std::vector<Move>>(*moves_);
+    else if (handedOut_) moves_ = std::make_shared<std::vector<Move>>(*moves_);
+    handedOut_ = false;
     return *moves_;
 }
 

@@ -13,13 +13,14 @@ namespace qv {
 
 // The toolpath the canvas shows: the moves, and a number renewed by every change to them, so that a repaint
 // tells the toolpath it drew from another without comparing the moves. Every access that may change a
-// move renews the number. The moves are shared with readers on other threads (shared()); a change after
-// that makes the canvas a copy of its own, so a reader's moves never change under it. A move reference
+// move renews the number. The moves are shared with readers on other threads (shared()); the first change
+// after that makes the canvas a copy of its own, so a reader's moves never change under it. A move reference
 // handed out is valid until the next call.
 class CanvasToolpath {
 public:
     CanvasToolpath& operator=(std::vector<Move> moves) {
         moves_ = std::make_shared<std::vector<Move>>(std::move(moves));
+        handedOut_ = false;
         ++version_;
         return *this;
     }
@@ -55,6 +56,9 @@ private:
     std::vector<Move>& own();
 
     std::shared_ptr<std::vector<Move>> moves_;
+    // Whether moves_ was handed to a reader since it became the canvas's own. The count of its holders cannot
+    // tell: a reader on another thread lets go of it without an order this thread sees.
+    mutable bool handedOut_ = false;
     std::uint64_t version_ = 0;
 };
 

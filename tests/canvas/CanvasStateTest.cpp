@@ -373,6 +373,28 @@ TEST(CanvasToolpath, MovesSharedWithAReaderNeverChangeUnderIt) {
     EXPECT_TRUE(toolpath.empty());
 }
 
+// A reader on another thread lets its moves go without an order the canvas can see (the count of their
+// holders is read unordered), so a change after they were handed out never writes into those moves, even
+// once the reader seems done with them: the canvas changes a copy of its own.
+TEST(CanvasToolpath, ChangeAfterHandingOutNeverWritesTheMovesHandedOut) {
+    const std::vector<std::function<void(CanvasToolpath&)>> changes = {
+        [](CanvasToolpath& toolpath) { toolpath[0].p = V(5, 5, -1); },
+        [](CanvasToolpath& toolpath) { toolpath.push_back(Move{V(20, 10, -1), false, std::nullopt, std::nullopt}); },
+        [](CanvasToolpath& toolpath) { toolpath.resize(1); },
+    };
+    for (size_t k = 0; k < changes.size(); ++k) {
+        CanvasToolpath toolpath;
+        toolpath = {Move{V(0, 0, 5), true, std::nullopt, std::nullopt}, Move{V(10, 0, -1), false, std::nullopt, std::nullopt}};
+        const std::vector<Move>* handedOut = toolpath.shared().get();  // read and let go at once
+        changes[k](toolpath);
+        EXPECT_NE(&toolpath.moves(), handedOut) << k;
+        // Moves never handed out since are changed where they are.
+        const std::vector<Move>* own = &toolpath.moves();
+        changes[k](toolpath);
+        EXPECT_EQ(&toolpath.moves(), own) << k;
+    }
+}
+
 // A toolpath's lines at a view: each kind of move its own runs, a run thinned to what the view can show but
 // for its last move, a run broken by a move of the other kind.
 TEST(CanvasToolpath, LinesOfEachKindThinnedToTheView) {
