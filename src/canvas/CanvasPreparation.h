@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/PendingBytes.h"
-#include "document/DerivedData.h"
 #include "canvas/CanvasState.h"
 #include "canvas/CanvasToolpath.h"
+#include "document/DerivedData.h"
 
 namespace qv {
 

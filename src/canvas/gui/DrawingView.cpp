@@ -7,13 +7,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QThreadPool>
-#include <QTimer>
-#include <QTransform>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTimer>
+#include <QTransform>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -25,12 +24,9 @@
 #include "canvas/CanvasLayout.h"
 #include "canvas/CanvasTheme.h"
 #include "canvas/gui/CanvasStrokes.h"
-#include "canvas/gui/CanvasTextPainter.h"
 #include "canvas/gui/OutlinePainter.h"
 #include "constraints/LinkConstraints.h"
-#include "document/CamBamPrimitives.h"
 #include "document/DisplayUnit.h"
-#include "document/Matrix.h"
 #include "document/Project.h"
 #include "document/Shape.h"
 #include "platform/CAMError.h"
