@@ -73,18 +73,18 @@ void CanvasPreparation::prepare(const void* document, std::uint64_t revision, Pe
 void CanvasPreparation::prepareToolpath(std::shared_ptr<const std::vector<Move>> moves,
                                         const ViewportCamera::Projection& camera, double height, LinesReady ready,
                                         PaintLines paint) {
-    QV_ASSERT(moves && ready);
+    QV_ASSERT(moves && ready && paint);
     const std::uint64_t number = ++*latestLines_;
     if (!linesPool_) linesPool_ = std::make_unique<WorkerPool>(1);
     linesPool_->submit([number, latest = latestLines_, moves = std::move(moves), camera, height,
                         ready = std::move(ready), paint = std::move(paint), &mainThread = mainThread_] {
         if (*latest != number) return;
-        auto lines = std::make_shared<const ToolpathLines>(toolpathLines(*moves, camera, height));
+        const ToolpathLines lines = toolpathLines(*moves, camera, height);
         if (*latest != number) return;
-        Picture picture = pictureOf(paint, *lines);
+        Picture picture = pictureOf(paint, lines);
         if (*latest != number) return;
-        mainThread.post([number, latest, ready, lines = std::move(lines), picture = std::move(picture)] {
-            if (*latest == number) ready(lines, picture);
+        mainThread.post([number, latest, ready, picture = std::move(picture)] {
+            if (*latest == number) ready(picture);
         });
     });
 }

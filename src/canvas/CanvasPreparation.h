@@ -25,8 +25,9 @@ class WorkerPool;
 // drawing. The newest revision asked for wins: a preparation overtaken before it starts is skipped, and its
 // result, or that of one overtaken while it ran, is never handed back. Results come back on the main thread;
 // none once this object is gone (its worker finishes the preparation under way first). Main thread only.
-// The lines of a large toolpath at one view are made in the same way on a worker of their own. Either may
-// also paint a picture of what it made (the window's part, run on the worker), handed back with it.
+// The lines of a large toolpath at one view are made in the same way on a worker of their own and painted
+// there: only their picture comes back. A revision may be painted there too, its picture handed back with its
+// data. The painting is the window's part, run on the worker.
 class CanvasPreparation {
 public:
     // A picture of the prepared revision, painted from the copy and its data; null when none was painted.
@@ -48,12 +49,13 @@ public:
     // Whether this revision of the document is the one last asked for.
     bool asked(const void* document, std::uint64_t revision) const;
 
-    // The lines of the moves seen through the camera in a view `height` points high (toolpathLines) and their
-    // picture (`paint`); the newest toolpath asked for wins, and `ready` runs on the main thread with both.
+    // The picture `paint` makes of the moves' lines seen through the camera in a view `height` points high
+    // (toolpathLines); the newest toolpath asked for wins, and `ready` runs on the main thread with the picture
+    // (null when it failed to paint).
     using PaintLines = std::function<Picture(const ToolpathLines& lines)>;
-    using LinesReady = std::function<void(std::shared_ptr<const ToolpathLines> lines, Picture picture)>;
+    using LinesReady = std::function<void(Picture picture)>;
     void prepareToolpath(std::shared_ptr<const std::vector<Move>> moves, const ViewportCamera::Projection& camera,
-                         double height, LinesReady ready, PaintLines paint = {});
+                         double height, LinesReady ready, PaintLines paint);
 
     // Tests and measurements: waits until the workers have nothing left to run (a result is then posted).
     void waitIdle();

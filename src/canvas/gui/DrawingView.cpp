@@ -257,7 +257,7 @@ void DrawingView::prepareToolpath() {
     QPointer<DrawingView> self(this);
     preparation_.prepareToolpath(
         toolpath.shared(), wanted.camera, wanted.height,
-        [self, wanted, view](std::shared_ptr<const ToolpathLines>, CanvasPreparation::Picture picture) {
+        [self, wanted, view](CanvasPreparation::Picture picture) {
             if (!self) return;
             if (self->linesAwaited_ == wanted) self->linesAwaited_.reset();
             self->toolpathRaster_.reset();
