@@ -246,7 +246,7 @@ void DrawingView::prepareToolpath() {
     if (!state_.showToolpath() || toolpath.size() < toolpathPreparedFrom) return;
     const ToolpathView wanted = toolpathView();
     const RasterView view = rasterView();
-    if ((toolpathRaster_ && toolpathRaster_->toolpath == wanted && toolpathRaster_->view == view) ||
+    if ((toolpathRaster_ && toolpathRaster_->version == wanted.version && toolpathRaster_->view == view) ||
         linesAwaited_ == wanted)
         return;
     // Any other repaint draws the toolpath in place.
@@ -262,7 +262,7 @@ void DrawingView::prepareToolpath() {
             if (self->linesAwaited_ == wanted) self->linesAwaited_.reset();
             self->toolpathRaster_.reset();
             if (auto raster = std::dynamic_pointer_cast<const CanvasRaster>(picture))
-                self->toolpathRaster_.emplace(ToolpathRaster{wanted, view, std::move(raster)});
+                self->toolpathRaster_.emplace(ToolpathRaster{wanted.version, view, std::move(raster)});
             self->update();
         },
         [view](const ToolpathLines& lines) -> CanvasPreparation::Picture {
@@ -523,7 +523,7 @@ void DrawingView::drawToolpath(QPainter& painter) {
     if (state_.toolpath.size() < 2 || !state_.showToolpath()) return;
     const ToolpathView shown = toolpathView();
     const double pixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    toolpathFromWorker_ = toolpathRaster_ && toolpathRaster_->toolpath == shown &&
+    toolpathFromWorker_ = toolpathRaster_ && toolpathRaster_->version == shown.version &&
                           toolpathRaster_->view == RasterView{shown.camera, width(), height(), pixelRatio};
     if (toolpathFromWorker_) painter.drawImage(QPointF(0, 0), toolpathRaster_->raster->image);
     else paintToolpathLines(painter, toolpathLines(state_.toolpath.moves(), shown.camera, shown.height), buffers_.lines);

@@ -267,9 +267,9 @@ private:
         std::shared_ptr<const CanvasRaster> raster;
     };
     std::optional<ObjectsRaster> objectsRaster_;
-    // A large toolpath painted on the worker.
+    // A large toolpath (CanvasToolpath::version) painted on the worker.
     struct ToolpathRaster {
-        ToolpathView toolpath;
+        std::uint64_t version = 0;
         RasterView view;
         std::shared_ptr<const CanvasRaster> raster;
     };
