@@ -32,7 +32,7 @@ namespace qv::test {
 
 namespace {
 
-const std::string kSample =
+const std::string kAppControllerSample =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"Płyta\" units=\"Millimeters\">"
     "<layers><layer name=\"Rysunek\" color=\"60,180,230\"><objects>"
     "<pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>0,0,0</p><p>120,0,0</p><p>120,80,0</p><p>0,80,0</p></pts></pline>"
@@ -43,10 +43,10 @@ const std::string kSample =
     "</machineops></part></parts></CADFile>\n";
 
 // A controller on headless services with its window made.
-struct Shell {
+struct AppControllerShell {
     HeadlessPlatform platform;
     AppController controller{platform.services()};
-    explicit Shell(std::vector<std::string> arguments = {"quorvane"}) {
+    explicit AppControllerShell(std::vector<std::string> arguments = {"quorvane"}) {
         controller.start(arguments);
     }
     DocumentSession& session() { return controller.session(); }
@@ -112,7 +112,7 @@ private slots:
     }
 
     void menuBar() {
-        Shell shell;
+        AppControllerShell shell;
         QStringList titles;
         for (QAction* menu : shell.controller.menuBar()->actions()) titles << menu->text();
         QCOMPARE(titles, (QStringList{"Quorvane", "Plik", "Widok", "Edycja", "Rysowanie", "Obróbka skrawaniem",
@@ -159,7 +159,7 @@ private slots:
     }
 
     void itemsAndButtonsRunAsOneUserEvent() {
-        Shell shell;
+        AppControllerShell shell;
         const std::string before = shell.session().project()->data();
         auto twoEdits = [&shell] {
             shell.session().mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); });
@@ -181,7 +181,7 @@ private slots:
     }
 
     void undoRedoKeys() {
-        Shell shell;
+        AppControllerShell shell;
         shell.controller.window()->show();
         QApplication::setActiveWindow(shell.controller.window());
         QVERIFY(QTest::qWaitForWindowActive(shell.controller.window()));
@@ -200,8 +200,8 @@ private slots:
     // next change and after a redo away from it.
     void editedMarkFollowsUndoAndRedo() {
         TempFolder folder;
-        writeAll(folder / "Płyta.cb", kSample);
-        Shell shell({"quorvane", (folder / "Płyta.cb").string()});
+        writeAll(folder / "Płyta.cb", kAppControllerSample);
+        AppControllerShell shell({"quorvane", (folder / "Płyta.cb").string()});
         QWidget* window = shell.controller.window();
         QVERIFY(!window->isWindowModified());
         QVERIFY(shell.session().mutate("Dodaj okrąg", [](Project& p) { p.addCircle(V(0, 0), 1); }));
@@ -220,7 +220,7 @@ private slots:
     // The status line counts in the grammar of the language: one object, three objects.
     void statusLineCountsInTheLanguage() {
         TempFolder folder;
-        writeAll(folder / "Płyta.cb", kSample);
+        writeAll(folder / "Płyta.cb", kAppControllerSample);
         const std::filesystem::path tables = std::filesystem::path(QUORVANE_SOURCE_RESOURCES) / "Jezyki";
         const struct {
             const char* code;
@@ -233,7 +233,7 @@ private slots:
         for (const auto& c : cases) {
             Loc::load(c.code, tables);
             {
-                Shell shell({"quorvane", (folder / "Płyta.cb").string()});
+                AppControllerShell shell({"quorvane", (folder / "Płyta.cb").string()});
                 QLabel* status = shell.controller.status();
                 QVERIFY2(status->text().startsWith(c.three), qPrintable(status->text()));
                 QVERIFY(shell.session().mutate("Usuń", [](Project& p) { p.removeShapes({"2", "3"}); }));
@@ -250,7 +250,7 @@ private slots:
     // arrows, F16 whose code ends in the bits of "?") keeps its Shift and fires no menu item; a letter keeps
     // its Shift; any other character ("?", "0") is also looked for as the menu writes it, without the Shift.
     void shiftWithKeysThatAreNoCharacters() {
-        Shell shell;
+        AppControllerShell shell;
         const QMetaEnum keys = QMetaEnum::fromType<Qt::Key>();
         QStringList failures;
         int special = 0;
@@ -280,7 +280,7 @@ private slots:
     }
 
     void copyFromATextFieldUnderEdit() {
-        Shell shell;
+        AppControllerShell shell;
         shell.controller.window()->show();
         QApplication::setActiveWindow(shell.controller.window());
         QVERIFY(QTest::qWaitForWindowActive(shell.controller.window()));
@@ -298,7 +298,7 @@ private slots:
 
     void savingCommitsTheFieldUnderEdit() {
         TempFolder folder;
-        Shell shell;
+        AppControllerShell shell;
         shell.controller.window()->show();
         QApplication::setActiveWindow(shell.controller.window());
         QVERIFY(QTest::qWaitForWindowActive(shell.controller.window()));
@@ -318,7 +318,7 @@ private slots:
     }
 
     void savingFromTheCloseQuestionCanBeCancelled() {
-        Shell shell;
+        AppControllerShell shell;
         shell.controller.window()->show();
         QVERIFY(shell.session().mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
         shell.platform.alerts.answers = {0};  // Zapisz, then the save panel is cancelled
@@ -330,9 +330,9 @@ private slots:
 
     void launchOpensTheNamedProject() {
         TempFolder folder;
-        writeAll(folder / "b.cb", kSample);
-        writeAll(folder / "a.qvx", kSample);
-        Shell shell({"quorvane", (folder / "a.qvx").string(), (folder / "b.cb").string()});
+        writeAll(folder / "b.cb", kAppControllerSample);
+        writeAll(folder / "a.qvx", kAppControllerSample);
+        AppControllerShell shell({"quorvane", (folder / "a.qvx").string(), (folder / "b.cb").string()});
         QCOMPARE(plainTitle(shell.controller.window()), QStringLiteral("a.qvx — Quorvane 0.5"));
         QVERIFY(shell.controller.window()->isVisible());
         QCOMPARE(shell.platform.alerts.shown.size(), size_t{0});
@@ -383,7 +383,7 @@ private slots:
     void aCancelledImportLeavesTheProjectAsItWas() {
         TempFolder folder;
         writeAll(folder / "Rysunek.dxf", "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\nA\n10\n5\n20\n5\n40\n5\n0\nENDSEC\n0\nEOF\n");
-        Shell shell;
+        AppControllerShell shell;
         shell.session().setBackgroundLoading(true);
         shell.controller.window()->show();
         QVERIFY(shell.session().mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
@@ -402,7 +402,7 @@ private slots:
 
     void closingAsksOnceQuittingAsksTheSame() {
         {
-            Shell shell;
+            AppControllerShell shell;
             shell.controller.window()->show();
             QVERIFY(shell.session().mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
             shell.platform.alerts.answers = {1};  // Anuluj: the window stays
@@ -415,7 +415,7 @@ private slots:
             QCOMPARE(shell.platform.alerts.shown.size(), size_t{2});
         }
         {
-            Shell shell;
+            AppControllerShell shell;
             shell.controller.window()->show();
             QVERIFY(shell.session().mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
             shell.platform.alerts.answers = {1};
@@ -434,7 +434,7 @@ private slots:
     void savingUnderPolishLocaleKeepsDecimalPoints() {
         if (!std::setlocale(LC_ALL, "pl_PL.UTF-8")) QSKIP("pl_PL.UTF-8 locale is not installed");
         TempFolder folder;
-        Shell shell;
+        AppControllerShell shell;
         bool waitCursor = false;
         shell.session().listen(SessionEvent::busyStarted, [&] { waitCursor = QApplication::overrideCursor() != nullptr; });
         QVERIFY(shell.session().mutate("A", [](Project& p) { p.addCircle(V(1.25, 0.5), 2.5); }));
@@ -451,8 +451,8 @@ private slots:
 
     void screenshotWithSampleDrawing() {
         TempFolder folder;
-        writeAll(folder / "Płyta.cb", kSample);
-        Shell shell({"quorvane", (folder / "Płyta.cb").string()});
+        writeAll(folder / "Płyta.cb", kAppControllerSample);
+        AppControllerShell shell({"quorvane", (folder / "Płyta.cb").string()});
         shell.controller.window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(shell.controller.window()));
         QCOMPARE(plainTitle(shell.controller.window()), QStringLiteral("Płyta.cb — Quorvane 0.5"));

@@ -22,6 +22,7 @@
 #include "GuiTestRegistry.h"
 #include "SheetPaint.h"
 #include "TestSupport.h"
+#include "GuiShots.h"
 #include "app/MachineProfileModel.h"
 #include "cam/CreateOperation.h"
 #include "document/Xml.h"
@@ -47,14 +48,14 @@ const std::string kPlate =
     "<circle id=\"15\" c=\"30,20,0\" d=\"16\"><mat m=\"Identity\"/></circle>"
     "</objects></layer></layers><parts/></CADFile>\n";
 
-struct Shell {
+struct CAMWindowsShell {
     TempFolder folder;
     HeadlessPlatform platform;
     AppController controller{platform.services()};
     Gate gate;
     bool gated = false;
 
-    Shell() {
+    CAMWindowsShell() {
         writeAll(folder / "Plyta.cb", kPlate);
         controller.start({"quorvane", (folder / "Plyta.cb").string()});
         // A profile round the plate and a pocket over both circles, every parameter stored.
@@ -73,7 +74,7 @@ struct Shell {
             return standard.operation(p, o, c, e, d, r);
         };
     }
-    ~Shell() {
+    ~CAMWindowsShell() {
         gate.release();
         controller.cam().waitForWorkers();
     }
@@ -94,12 +95,6 @@ struct Shell {
     }
 };
 
-void shoot(QWidget* widget, const char* name) {
-    const QImage image = widget->grab().toImage();
-    QVERIFY(!image.isNull());
-    QVERIFY(image.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/") + QString::fromLatin1(name)));
-}
-
 }  // namespace
 
 class CAMWindowsTest : public QObject {
@@ -108,7 +103,7 @@ class CAMWindowsTest : public QObject {
 private slots:
     // Ctrl+E: the sheet at once; "Anuluj" closes it at once, a new run waits for the worker, nothing shows.
     void cancelClosesTheSheetAtOnce() {
-        Shell shell;
+        CAMWindowsShell shell;
         QAction* exportItem = shell.menuItem("Obróbka skrawaniem", "Podgląd i eksport Mach3…");
         QVERIFY(exportItem);
         QCOMPARE(exportItem->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
@@ -141,7 +136,7 @@ private slots:
     // go off the button (no cancel), the result that waited goes on and the preview opens.
     void cancelPressedAsTheRunFinishesWins() {
         for (const bool cancelled : {true, false}) {
-            Shell shell;
+            CAMWindowsShell shell;
             shell.platform.alerts.defaultAnswer = 0;
             shell.selectOperation("Obrys");
             shell.controller.cam().exportCAM();
@@ -171,7 +166,7 @@ private slots:
 
     // An edit while the worker is held closes the sheet at once, and the result never shows.
     void editClosesTheSheet() {
-        Shell shell;
+        CAMWindowsShell shell;
         shell.selectOperation("Obrys");
         shell.gated = true;
         shell.controller.cam().exportCAM();
@@ -186,7 +181,7 @@ private slots:
 
     // The finished run opens the preview: its title, one row per line, and the save with the file's name.
     void previewShowsTheProgramAndSaves() {
-        Shell shell;
+        CAMWindowsShell shell;
         shell.selectOperation("Obrys");
         shell.controller.cam().exportCAM();
         shell.finish();
@@ -254,7 +249,7 @@ private slots:
             LanguageScope language(c.code);
             // The drawn shape keeps its own word.
             QCOMPARE(QString::fromStdString(Loc::t("Linia")), c.lineShape);
-            Shell shell;
+            CAMWindowsShell shell;
             shell.platform.alerts.defaultAnswer = 0;
             shell.selectOperation("Obrys");
             shell.controller.cam().exportCAM();
@@ -281,7 +276,7 @@ private slots:
 
     // Ctrl+G draws every move and names them in the status line; the pocket's overlap is asked once.
     void toolpathsDrawEveryMove() {
-        Shell shell;
+        CAMWindowsShell shell;
         QAction* item = shell.menuItem("Obróbka skrawaniem", "Generuj ścieżki (wszystkie włączone)");
         QCOMPARE(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
         int asked = 0;
@@ -385,7 +380,7 @@ private slots:
 
     // The parameter source items and the tree menu's CAM entries run.
     void menuItemsRun() {
-        Shell shell;
+        CAMWindowsShell shell;
         for (const char* title : {"Importuj folder stylów…", "Źródło parametrów CAM: zapisane wartości .cb",
                                   "Źródło parametrów CAM: zaimportowane style", "Wyłącz operacje bez geometrii",
                                   "Eksport wszystkich włączonych operacji…"})

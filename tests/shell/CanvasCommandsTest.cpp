@@ -27,12 +27,12 @@ namespace qv::test {
 
 namespace {
 
-struct Shell {
+struct CanvasCommandsShell {
     HeadlessPlatform platform;
     AppController controller{platform.services()};
     std::string square, circle;
 
-    Shell() {
+    CanvasCommandsShell() {
         controller.start({"quorvane"});
         QVERIFY(controller.session().mutate("Rysunek", [this](Project& p) {
             square = p.addRect(V(0, 0), 20, 20);
@@ -81,7 +81,7 @@ private slots:
     void init() { Settings::shared().remove("lastDocumentPath"); }
 
     void clickSelectsInTheTreeToo() {
-        Shell shell;
+        CanvasCommandsShell shell;
         shell.click(0, 10);  // on the square's left edge
         QCOMPARE(shell.view().state().selected, (ShapeIDSet{shell.square}));
         QCOMPARE(shell.treeShapes(), std::vector<std::string>{shell.square});
@@ -91,7 +91,7 @@ private slots:
     }
 
     void circleFromAClickAndATypedDiameter() {
-        Shell shell;
+        CanvasCommandsShell shell;
         shell.view().setFocus();
         QTest::keyClick(&shell.view(), Qt::Key_C);
         QCOMPARE(shell.view().state().draft.mode, DraftMode::circle);
@@ -111,7 +111,7 @@ private slots:
     }
 
     void canvasMenuMirrorsAndDeletesTheCanvasSelection() {
-        Shell shell;
+        CanvasCommandsShell shell;
         shell.click(0, 10);
         std::unique_ptr<QMenu> menu = shell.view().menuFor(shell.view().state().screen(V(0, 10)));
         QVERIFY(menu);
@@ -139,7 +139,7 @@ private slots:
     }
 
     void trimKeyPreviewsAndDeletesAnUncrossedShapeAndItsSelection() {
-        Shell shell;
+        CanvasCommandsShell shell;
         for (const char* title : {"Utnij · T", "Wydłuż · E", "Połącz · J (otwarte obiekty w jeden kontur)",
                                   "Odsunięcie… · O"}) {
             QAction* action = shell.controller.action(QStringLiteral("Rysowanie"), QString::fromUtf8(title));
@@ -185,7 +185,7 @@ private slots:
     }
 
     void filletFieldOpensBesideTheClickedCornerAndRoundsIt() {
-        Shell shell;
+        CanvasCommandsShell shell;
         Settings::shared().remove("sketch.filletRadius");
         std::string rect;
         QVERIFY(shell.controller.session().mutate("Prostokąt", [&](Project& p) { rect = p.addRect(V(0, 0), 20, 10); }));
@@ -310,7 +310,7 @@ private slots:
     // Refused sketch edits (a join of one object, an offset that swallows the contour) are shown, and the
     // canvas and the tree keep what was selected.
     void refusedSketchEditsKeepTheSelection() {
-        Shell shell;
+        CanvasCommandsShell shell;
         shell.click(0, 10);
         QCOMPARE(shell.view().state().selected, (ShapeIDSet{shell.square}));
         const auto refused = [&shell](const char* title, const std::string& message) {
@@ -328,7 +328,7 @@ private slots:
     }
 
     void arrowsNudgeTheSelectionAsOneStep() {
-        Shell shell;
+        CanvasCommandsShell shell;
         shell.click(0, 10);
         shell.view().setFocus();
         const double x = qv::bounds(shell.project(), {shell.square}).lo.x;

@@ -24,12 +24,12 @@ namespace qv::test {
 
 namespace {
 
-struct Shell {
+struct DimensionCanvasShell {
     HeadlessPlatform platform;
     AppController controller{platform.services()};
     std::string rect, circle, arc, quad;
 
-    Shell() {
+    DimensionCanvasShell() {
         controller.start({"quorvane"});
         QVERIFY(controller.session().mutate("Rysunek", [this](Project& p) {
             rect = p.addRect(V(0, 0), 40, 20);
@@ -74,7 +74,7 @@ private slots:
     void init() { Settings::shared().remove("lastDocumentPath"); }
 
     void constraintClicksStoreKeysAndShowGlyphs() {
-        Shell shell;
+        DimensionCanvasShell shell;
         shell.trigger("Więzy: równoległe");
         QCOMPARE(shell.view().state().draft.mode, DraftMode::constrain);
         shell.click(20, 60.2);  // segment 0 of the quadrilateral
@@ -95,7 +95,7 @@ private slots:
     }
 
     void dimensionToolPlacesAndTheFieldDrivesTheValue() {
-        Shell shell;
+        DimensionCanvasShell shell;
         shell.view().setFocus();
         QTest::keyClick(&shell.view(), Qt::Key_D);
         QCOMPARE(shell.view().state().draft.mode, DraftMode::dimension);
@@ -132,7 +132,7 @@ private slots:
     }
 
     void aLabelDragsWithTheRectangleToolAndSmallDragsStoreNothing() {
-        Shell shell;
+        DimensionCanvasShell shell;
         QVERIFY(shell.controller.session().mutate("w", [&](Project& p) { setDimension(p, shell.rect, "width", 40, -8); }));
         shell.view().setFocus();
         QTest::keyClick(&shell.view(), Qt::Key_R);
@@ -156,7 +156,7 @@ private slots:
     }
 
     void theListAlertEditsTheChosenDimension() {
-        Shell shell;
+        DimensionCanvasShell shell;
         shell.controller.selectShape(shell.circle);
         shell.platform.alerts.entryAnswers = {1};  // the radius
         shell.platform.form.answers.push_back(std::vector<std::string>{"7"});
@@ -170,7 +170,7 @@ private slots:
     }
 
     void everyKindGlyphsAndConnectorsAreDrawn() {
-        Shell shell;
+        DimensionCanvasShell shell;
         QVERIFY(shell.controller.session().mutate("w", [&](Project& p) {
             setDimensionOffset(p, shell.rect, "width", -8);
             setDimensionOffset(p, shell.rect, "height", -8);
@@ -224,7 +224,7 @@ private slots:
     }
 
     void aFilletShowsItsRadiusAndTypingRebuildsTheArc() {
-        Shell shell;
+        DimensionCanvasShell shell;
         std::string contour;
         QVERIFY(shell.controller.session().mutate("f", [&](Project& p) {
             contour = p.addPolyline({V(0, 100), V(40, 100), V(40, 125), V(0, 125)}, true);
@@ -250,7 +250,7 @@ private slots:
 
 private:
     // The widget point at the centre of the first drawn dimension's label.
-    static QPoint labelCentre(Shell& shell) {
+    static QPoint labelCentre(DimensionCanvasShell& shell) {
         DrawingView& view = shell.view();
         const std::vector<DimensionLayout> layouts = dimensionLayouts(view.state(), view.project(), view.revision(),
                                                                       shell.controller.dimensionTool()->measure);

@@ -21,6 +21,7 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
+#include "GuiShots.h"
 #include "app/CAMRunner.h"
 #include "app/DocumentSession.h"
 #include "app/ExtrudeCommands.h"
@@ -62,12 +63,6 @@ std::vector<V> largeContour() {
         wavy.emplace_back(130 + r * std::cos(t), 130 + r * std::sin(t));
     }
     return wavy;
-}
-
-void shoot(QWidget* widget, const char* name) {
-    const QImage image = widget->grab().toImage();
-    QVERIFY(!image.isNull());
-    QVERIFY(image.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/") + QString::fromLatin1(name)));
 }
 
 QPushButton* buttonOf(QWidget* dialog, QDialogButtonBox::ButtonRole role) {

@@ -22,7 +22,7 @@ namespace qv::test {
 
 namespace {
 
-const std::string kSample =
+const std::string kEditMenuSample =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"Płyta\" units=\"Millimeters\">"
     "<layers><layer name=\"Rysunek\" color=\"60,180,230\"><objects>"
     "<pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>0,0,0</p><p>120,0,0</p><p>120,80,0</p><p>0,80,0</p></pts></pline>"
@@ -31,12 +31,12 @@ const std::string kSample =
     "<circle id=\"3\" c=\"90,40,0\" d=\"20\"><mat m=\"Identity\"/></circle></objects></layer></layers>"
     "<parts/></CADFile>\n";
 
-struct Shell {
+struct EditMenuShell {
     TempFolder folder;
     HeadlessPlatform platform;
     AppController controller{platform.services()};
-    Shell() {
-        writeAll(folder / "Płyta.cb", kSample);
+    EditMenuShell() {
+        writeAll(folder / "Płyta.cb", kEditMenuSample);
         controller.start({"quorvane", (folder / "Płyta.cb").string()});
     }
     DocumentSession& session() { return controller.session(); }
@@ -71,7 +71,7 @@ private slots:
     }
 
     void menuItemsOfTheEditCommandsAreWired() {
-        Shell shell;
+        EditMenuShell shell;
         for (const char* title : {"Dodaj prostokąt…", "Dodaj okrąg…", "Dodaj polilinię / łuki…", "Kopiuj geometrię…",
                                   "Obróć / skaluj / odbij…", "Przesuń zaznaczenie…", "Wytnij", "Wklej",
                                   "Zaznacz wszystko"})
@@ -82,7 +82,7 @@ private slots:
     }
 
     void typedRectangleEndsSelectedAsOneUndoStep() {
-        Shell shell;
+        EditMenuShell shell;
         shell.platform.form.answers.push_back(std::vector<std::string>{"0", "0", "60", "40"});
         shell.trigger("Edycja", "Dodaj prostokąt…");
         QCOMPARE(shell.session().project()->shapes().size(), size_t{4});
@@ -97,7 +97,7 @@ private slots:
     }
 
     void copyPasteCutAndSelectAllThroughTheMenu() {
-        Shell shell;
+        EditMenuShell shell;
         shell.controller.window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(shell.controller.window()));
         QApplication::setActiveWindow(shell.controller.window());
@@ -122,7 +122,7 @@ private slots:
     }
 
     void transformFormAsShown() {
-        Shell shell;
+        EditMenuShell shell;
         shell.canvas().selected = {"1", "2"};
         shell.trigger("Edycja", "Obróć / skaluj / odbij…");  // the headless form is cancelled
         QCOMPARE(shell.platform.form.shown.size(), size_t{1});
@@ -137,7 +137,7 @@ private slots:
     }
 
     void viewSwitchesAreNoEdits() {
-        Shell shell;
+        EditMenuShell shell;
         shell.canvas().toolpath.push_back(Move{});
         QVERIFY(shell.session().finishCAMRun(shell.session().startCAMRun(), NCProgram{}));
         shell.trigger("Widok", "Pokaż / ukryj niewidoczne warstwy");
@@ -152,7 +152,7 @@ private slots:
     }
 
     void pasteSelectsTheCopyInTreeAndCanvasAndDeleteRemovesIt() {
-        Shell shell;
+        EditMenuShell shell;
         shell.controller.window()->resize(1100, 700);
         shell.controller.window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(shell.controller.window()));
@@ -177,7 +177,7 @@ private slots:
     }
 
     void newProjectDropsTheCanvasSelection() {
-        Shell shell;
+        EditMenuShell shell;
         shell.canvas().selected = {"1"};
         shell.canvas().toolpath.push_back(Move{});
         QVERIFY(shell.session().finishCAMRun(shell.session().startCAMRun(), NCProgram{}));

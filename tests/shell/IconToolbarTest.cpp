@@ -24,22 +24,22 @@ namespace qv::test {
 
 namespace {
 
-const std::string kSample =
+const std::string kIconToolbarSample =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"Płyta\" units=\"Millimeters\">"
     "<layers><layer name=\"Rysunek\" color=\"60,180,230\"><objects>"
     "<circle id=\"1\" c=\"30,40,0\" d=\"20\"><mat m=\"Identity\"/></circle>"
     "</objects></layer></layers><parts/></CADFile>\n";
 
-struct Shell {
+struct IconToolbarShell {
     TempFolder folder;
     HeadlessPlatform platform;
     AppController controller{platform.services()};
-    Shell() {
+    IconToolbarShell() {
         DisplayUnit::setCurrent(DisplayUnit::mm);
-        writeAll(folder / "Płyta.cb", kSample);
+        writeAll(folder / "Płyta.cb", kIconToolbarSample);
         controller.start({"quorvane", (folder / "Płyta.cb").string()});
     }
-    ~Shell() { DisplayUnit::setCurrent(DisplayUnit::mm); }
+    ~IconToolbarShell() { DisplayUnit::setCurrent(DisplayUnit::mm); }
     QWidget* toolbar() const { return controller.window()->findChild<QWidget*>(QStringLiteral("iconToolbar")); }
     QList<QToolButton*> buttons() const { return toolbar()->findChildren<QToolButton*>(); }
     // The menu items running the command (the menu names each item after its command).
@@ -94,7 +94,7 @@ private slots:
     void init() { Settings::shared().remove("lastDocumentPath"); }
 
     void rowsHoldTheButtonsInOrderWithGroupsAndSeparators() {
-        Shell shell;
+        IconToolbarShell shell;
         QWidget* stack = shell.toolbar()->findChild<QWidget*>(QStringLiteral("iconToolbarStack"));
         QVERIFY(stack);
         QCOMPARE(stack->layout()->count(), 2);
@@ -135,7 +135,7 @@ private slots:
     }
 
     void tooltipsArePolishAndTheirKeyHintsAreMenuShortcuts() {
-        Shell shell;
+        IconToolbarShell shell;
         const std::pair<const char*, const char*> samples[] = {
             {"newProject", "Nowy projekt"},
             {"openProject", "Otwórz (.qvx, .cb, .dxf, .stl)"},
@@ -170,7 +170,7 @@ private slots:
     }
 
     void buttonsAreEnabledExactlyWhenTheirCommandExists() {
-        Shell shell;
+        IconToolbarShell shell;
         int enabled = 0;
         for (QToolButton* button : shell.buttons()) {
             const QList<QAction*> items = shell.menuItems(button->objectName());
@@ -192,7 +192,7 @@ private slots:
     }
 
     void groupsAreDrawnInTheirColours() {
-        Shell shell;
+        IconToolbarShell shell;
         shell.controller.window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(shell.controller.window()));
         QWidget* window = shell.controller.window();
@@ -237,7 +237,7 @@ private slots:
     }
 
     void unitsPopupSwitchesTheUnitAndFollowsTheMenu() {
-        Shell shell;
+        IconToolbarShell shell;
         int refills = 0;
         shell.controller.session().listen(SessionEvent::displayUnit, [&refills] { ++refills; });
         QComboBox* units = shell.controller.unitsPopup();

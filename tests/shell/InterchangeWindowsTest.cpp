@@ -18,6 +18,7 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
+#include "GuiShots.h"
 #include "app/InterchangeCommands.h"
 #include "canvas/CanvasState.h"
 #include "canvas/gui/DrawingView.h"
@@ -37,11 +38,11 @@ const std::string kRectangleLines =
     "0\nLINE\n8\nRama\n10\n40\n20\n30\n11\n0\n21\n30\n0\nLINE\n8\nRama\n10\n0\n20\n30\n11\n0\n21\n0\n"
     "0\nENDSEC\n0\nEOF\n";
 
-struct Shell {
+struct InterchangeWindowsShell {
     TempFolder folder;
     HeadlessPlatform platform;
     AppController controller{platform.services()};
-    Shell() {
+    InterchangeWindowsShell() {
         controller.start({"quorvane"});
         controller.window()->show();
     }
@@ -62,12 +63,6 @@ struct Shell {
     }
 };
 
-void shoot(QWidget* widget, const char* name) {
-    const QImage image = widget->grab().toImage();
-    QVERIFY(!image.isNull());
-    QVERIFY(image.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/") + QString::fromLatin1(name)));
-}
-
 }  // namespace
 
 class InterchangeWindowsTest : public QObject {
@@ -75,7 +70,7 @@ class InterchangeWindowsTest : public QObject {
 
 private slots:
     void menuItemsAndTheirKeys() {
-        Shell shell;
+        InterchangeWindowsShell shell;
         struct Item {
             const char *menu, *title;
             QKeySequence key;
@@ -93,7 +88,7 @@ private slots:
 
     // The import shows the progress line with its cancel, then the drawing selected on the canvas.
     void importShowsProgressThenSelectsTheDrawing() {
-        Shell shell;
+        InterchangeWindowsShell shell;
         writeAll(shell.folder / "rama.dxf", kRectangleLines);
         shell.platform.panels.openAnswers.push_back(shell.folder / "rama.dxf");
         shell.menuItem("Plik", "Importuj DXF…")->trigger();
@@ -112,7 +107,7 @@ private slots:
     }
 
     void comparisonWindowShowsTheReportAndIsReplacedByTheNext() {
-        Shell shell;
+        InterchangeWindowsShell shell;
         const std::string gcode = "G21 G90\nG0 X0 Y0 Z5\nG1 Z-1 F300\nG1 X10 Y0\nG1 X10 Y10\nM2\n";
         writeAll(shell.folder / "plyta.nc", gcode);
         writeAll(shell.folder / "PLYTA-CAMBAM.NC", gcode);
@@ -144,7 +139,7 @@ private slots:
     // the title, a layer in the list of layers that differ, an operation in its line.
     void comparisonKeepsTheNamesOfTheFiles() {
         const LanguageScope english("en");
-        Shell shell;
+        InterchangeWindowsShell shell;
         const auto project = [](const std::string& layers) {
             return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"P\"><layers>" + layers +
                    "</layers></CADFile>\n";
@@ -173,7 +168,7 @@ private slots:
         for (const char* code : {"pl", "en", "de"}) {
             std::optional<LanguageScope> language;
             if (std::string(code) != "pl") language.emplace(code);
-            Shell shell;
+            InterchangeWindowsShell shell;
             writeAll(shell.folder / "pusty.dxf", nothing);
             writeAll(shell.folder / "plyta.dxf", damaged);
             const std::string before = shell.session().project()->data();

@@ -34,10 +34,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Shell {
+struct LanguageMenuShell {
     HeadlessPlatform platform;
     AppController controller{platform.services()};
-    Shell() { controller.start({"quorvane"}); }
+    LanguageMenuShell() { controller.start({"quorvane"}); }
     DocumentSession& session() { return controller.session(); }
 };
 
@@ -117,12 +117,12 @@ private slots:
         QVERIFY(!Loc::install(Settings::shared(), {"de_DE.UTF-8"}, tables()));
         QVERIFY(!LocTranslator::installIfNeeded());
         QCOMPARE(QCoreApplication::translate("AppController", "Zapisz"), QStringLiteral("Zapisz"));
-        Shell shell;
+        LanguageMenuShell shell;
         QVERIFY(shell.controller.action(QStringLiteral("Plik"), QStringLiteral("Zapisz")));
     }
 
     void menuListsPolishAndTheLanguagesWithATable() {
-        Shell shell;
+        LanguageMenuShell shell;
         std::unique_ptr<QMenu> menu(shell.controller.languageMenu(nullptr, tables()));
         QStringList titles, codes;
         for (QAction* action : menu->actions()) {
@@ -153,7 +153,7 @@ private slots:
     }
 
     void laterKeepsRunning() {
-        Shell shell;
+        LanguageMenuShell shell;
         std::vector<QString> started;
         shell.controller.startProgram = [&](const QString& program) {
             started.push_back(program);
@@ -184,7 +184,7 @@ private slots:
     void restartAsksAboutChangesOnceThenStartsTheProgram() {
         {
             // Cancelling the unsaved-changes question keeps the program running.
-            Shell shell;
+            LanguageMenuShell shell;
             bool started = false;
             shell.controller.startProgram = [&](const QString&) { return started = true; };
             QVERIFY(shell.session().mutate("Dodaj okrąg", [](Project& p) { p.addCircle(V(0, 0), 1); }));
@@ -197,7 +197,7 @@ private slots:
             QVERIFY(!shell.controller.quitting());
             QCOMPARE(Settings::shared().string("ui.language"), std::optional<std::string>("fr"));
         }
-        Shell shell;
+        LanguageMenuShell shell;
         std::vector<QString> started;
         shell.controller.startProgram = [&](const QString& program) {
             started.push_back(program);
@@ -220,7 +220,7 @@ private slots:
         QImage polishCanvas, polishBox;
         QStringList polish;
         {
-            Shell shell;
+            LanguageMenuShell shell;
             shell.controller.window()->show();
             QVERIFY(QTest::qWaitForWindowExposed(shell.controller.window()));
             polish = shownTexts(shell.controller);
@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(QCoreApplication::translate("AppController", "Zapisz"), marked(QStringLiteral("Zapisz")));
         QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Undo"));
 
-        Shell shell;
+        LanguageMenuShell shell;
         shell.controller.window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(shell.controller.window()));
         const QStringList shown = shownTexts(shell.controller);

@@ -28,10 +28,10 @@ namespace qv::test {
 
 namespace {
 
-struct Shell {
+struct ManualWindowShell {
     HeadlessPlatform platform;
     AppController controller{platform.services()};
-    Shell() {
+    ManualWindowShell() {
         // A desktop where nothing opens a web page or a file.
         platform.links.defaultAnswer = false;
         controller.start({"quorvane"});
@@ -76,7 +76,7 @@ class ManualWindowTest : public QObject {
 
 private slots:
     void manualOpensInAWindowOfTheProgram() {
-        Shell shell;
+        ManualWindowShell shell;
         QWidget* window = shell.openManual();
         QVERIFY2(window, "no manual window");
         QVERIFY(shell.platform.alerts.shown.empty());
@@ -145,7 +145,7 @@ private slots:
     // a picture is as tall as the picture and a line at most, and the space before the caption is two lines
     // at most (the page's line height of one and a half lines made it half a picture).
     void picturesSitRightAboveTheirCaptions() {
-        Shell shell;
+        ManualWindowShell shell;
         QWidget* window = shell.openManual();
         QVERIFY2(window, "no manual window");
         window->resize(900, 700);
@@ -185,7 +185,7 @@ private slots:
         for (const char* code : {"en", "de", "uk"}) {
             Loc::load(code, tables);
             {
-                Shell shell;
+                ManualWindowShell shell;
                 QWidget* window = shell.openManual();
                 QVERIFY2(window, code);
                 QCOMPARE(window->windowTitle(), QString::fromStdString(Loc::t("Instrukcja obsługi")));

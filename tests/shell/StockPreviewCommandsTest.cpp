@@ -18,6 +18,7 @@
 #include "SheetPaint.h"
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
+#include "GuiShots.h"
 #include "app/StockCommands.h"
 #include "app/gui/SimulationPartDialog.h"
 #include "cam/CreateOperation.h"
@@ -72,12 +73,6 @@ struct StockShell {
         platform.mainThread.drain();
     }
 };
-
-void shoot(QWidget* widget, const char* name) {
-    const QImage image = widget->grab().toImage();
-    QVERIFY(!image.isNull());
-    QVERIFY(image.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/") + QString::fromLatin1(name)));
-}
 
 }  // namespace
 

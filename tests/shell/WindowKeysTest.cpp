@@ -22,10 +22,10 @@ namespace qv::test {
 
 namespace {
 
-struct Shell {
+struct WindowKeysShell {
     HeadlessPlatform platform;
     AppController controller{platform.services()};
-    Shell() {
+    WindowKeysShell() {
         controller.start({"quorvane"});
         // One circle to undo and redo.
         QVERIFY(controller.session().mutate("Dodaj okrąg", [](Project& p) { p.addCircle(V(0, 0), 1); }));
@@ -57,7 +57,7 @@ class WindowKeysTest : public QObject {
 
 private slots:
     void menuKeysActOnTheProjectFromTheToolLibrary() {
-        Shell shell;
+        WindowKeysShell shell;
         shell.controller.showToolLibrary();
         ToolLibraryWindow* window = shell.controller.toolLibraryWindow();
         QVERIFY(window && window->isVisible());
@@ -77,7 +77,7 @@ private slots:
     }
 
     void theScriptWindowKeepsItsOwnKeys() {
-        Shell shell;
+        WindowKeysShell shell;
         shell.controller.openScriptWindow();
         ScriptWindow* window = shell.controller.scriptWindow();
         QVERIFY(window && window->isVisible());
@@ -107,7 +107,7 @@ private slots:
     // A menu key typed while a cell of the tool library is open closes the cell first and keeps what was
     // typed there: Ctrl+E (export) with the name cell open.
     void aMenuKeyKeepsTheOpenToolCell() {
-        Shell shell;
+        WindowKeysShell shell;
         shell.controller.showToolLibrary();
         ToolLibraryWindow* window = shell.controller.toolLibraryWindow();
         QVERIFY(window && bringToFront(window));
@@ -142,7 +142,7 @@ private slots:
 
     // A window that has a menu key for itself keeps it; the other menu keys still reach the project.
     void aWindowsOwnShortcutKeepsItsKey() {
-        Shell shell;
+        WindowKeysShell shell;
         QWidget window;
         int own = 0;
         QObject::connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), &window), &QShortcut::activated,

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "GuiShots.h"
 #include "GuiTestRegistry.h"
 #include "SheetPaint.h"
 #include "app/Machining3DTestSupport.h"
@@ -76,12 +77,6 @@ float dome(int ix, int iy) {
 
 float steps(int ix, int) { return static_cast<float>(-2 * (ix / 10)); }
 
-void save(const QImage& image, const QString& name) {
-    QVERIFY(image.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/") + name));
-    QDir().mkpath(QStringLiteral("/tmp/shots"));
-    image.save(QStringLiteral("/tmp/shots/") + name);
-}
-
 }  // namespace
 
 class Machining3DWindowTest : public QObject {
@@ -123,7 +118,7 @@ private slots:
         tools->setCurrentIndex(1);
         emit tools->activated(1);
         QCOMPARE(w.field("rT")->text(), QString::number(number));
-        save(w.grab().toImage(), QStringLiteral("machining3d-form.png"));
+        saveShot(w.grab().toImage(), QStringLiteral("machining3d-form.png"));
     }
 
     // At its default size, in every language, every text of the form reads whole and nothing runs out of
@@ -139,7 +134,7 @@ private slots:
             f.settle();
             QCoreApplication::processEvents();
             const QString language = QString::fromStdString(code);
-            if (picturedLanguage(code)) save(w.grab().toImage(), QStringLiteral("machining3d-form-%1.png").arg(language));
+            if (picturedLanguage(code)) saveShot(w.grab().toImage(), QStringLiteral("machining3d-form-%1.png").arg(language));
             const QStringList dataPopups = {"modelPopup", "roughTool", "finishTool", "restTool"};
             QStringList cut = cutTexts(&w, dataPopups);
             QVERIFY2(cut.isEmpty(), qPrintable(language + ": " + cut.join(" | ")));
@@ -165,7 +160,7 @@ private slots:
                 scroll->verticalScrollBar()->setValue(at);
                 QCoreApplication::processEvents();
                 if (picturedLanguage(code))
-                    save(w.grab().toImage(), QStringLiteral("machining3d-run-%1-%2.png").arg(language).arg(at == 0 ? "top" : "end"));
+                    saveShot(w.grab().toImage(), QStringLiteral("machining3d-run-%1-%2.png").arg(language).arg(at == 0 ? "top" : "end"));
             }
             cut = cutTexts(&w, dataPopups);
             QVERIFY2(cut.isEmpty(), qPrintable(language + " after a run: " + cut.join(" | ")));
@@ -192,7 +187,7 @@ private slots:
         QCOMPARE(f.session.history().undoGroups(), steps);
         QCoreApplication::processEvents();  // the line's new height reaches the layout
         QVERIFY(w.info()->height() >= w.info()->heightForWidth(w.info()->width()));
-        save(w.grab().toImage(), QStringLiteral("machining3d-unread.png"));
+        saveShot(w.grab().toImage(), QStringLiteral("machining3d-unread.png"));
     }
 
     // A model the job cannot take (999.5 mm deep: the stock under it would be over 1000 mm) is refused on
@@ -214,7 +209,7 @@ private slots:
         QVERIFY(w.controller().programs().empty());
         QCoreApplication::processEvents();  // the line's new height reaches the layout
         QVERIFY(w.info()->height() >= w.info()->heightForWidth(w.info()->width()));
-        save(w.grab().toImage(), QStringLiteral("machining3d-too-deep.png"));
+        saveShot(w.grab().toImage(), QStringLiteral("machining3d-too-deep.png"));
     }
 
     // A library tool number typed for a pass with another cutter (T1, a flat end mill, for the ball-nose
@@ -237,7 +232,7 @@ private slots:
         QCOMPARE(f.session.history().undoGroups(), before);
         QVERIFY(w.controller().programs().empty());
         QTest::qWait(50);  // the line's new height is laid out
-        save(w.grab().toImage(), QStringLiteral("machining3d-library-tool.png"));
+        saveShot(w.grab().toImage(), QStringLiteral("machining3d-library-tool.png"));
     }
 
     // A stored STL model with a facet that does not read, or with a hole in its top (a project saved before
@@ -271,7 +266,7 @@ private slots:
                 const QStringList cut = cutTexts(&w, {"modelPopup", "roughTool", "finishTool", "restTool"});
                 QVERIFY2(cut.isEmpty(), qPrintable(QString::fromStdString(code) + ": " + cut.join(" | ")));
                 if (picturedLanguage(code))
-                    save(w.grab().toImage(), QStringLiteral("machining3d-%1-%2.png").arg(picture, QString::fromStdString(code)));
+                    saveShot(w.grab().toImage(), QStringLiteral("machining3d-%1-%2.png").arg(picture, QString::fromStdString(code)));
             });
     }
 
@@ -332,7 +327,7 @@ private slots:
                         QVERIFY2(box->informativeText().contains(c.english), qPrintable(box->informativeText()));
                         QVERIFY(!box->informativeText().contains(QStringLiteral("numery")));
                     }
-                    save(box->grab().toImage(), c.picture + QStringLiteral("-%1.png").arg(QString::fromStdString(code)));
+                    saveShot(box->grab().toImage(), c.picture + QStringLiteral("-%1.png").arg(QString::fromStdString(code)));
                     QCOMPARE(box->buttons().size(), qsizetype(2));
                     for (QAbstractButton* button : box->buttons())
                         if (box->buttonRole(button) != QMessageBox::InvalidRole && button == box->defaultButton())
@@ -362,7 +357,7 @@ private slots:
                                                   "lub usuń ten zapis w pliku projektu."));
         QCOMPARE(f.session.history().undoGroups(), steps);
         QTest::qWait(50);  // the line's new height is laid out
-        save(w.grab().toImage(), QStringLiteral("machining3d-missing-flag.png"));
+        saveShot(w.grab().toImage(), QStringLiteral("machining3d-missing-flag.png"));
         // Set as shown: on and off again.
         w.checkBox("roughBall")->click();
         w.checkBox("roughBall")->click();
@@ -397,7 +392,7 @@ private slots:
         QVERIFY(scroll);
         QCoreApplication::processEvents();  // the report's new height reaches the scroll area
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        save(w.grab().toImage(), QStringLiteral("machining3d-report.png"));
+        saveShot(w.grab().toImage(), QStringLiteral("machining3d-report.png"));
 
         // "Anuluj" on the sheet: the message; the previous programs stay.
         w.checkBox("finish")->setChecked(true);
@@ -454,7 +449,7 @@ private slots:
             QVERIFY(w.sheet());
             QVERIFY(w.controller().programs().empty());
             if (cancelled) {
-                save(sheet->grab().toImage(), QStringLiteral("machining3d-cancel-pressed.png"));
+                saveShot(sheet->grab().toImage(), QStringLiteral("machining3d-cancel-pressed.png"));
                 QTest::mouseRelease(cancel, Qt::LeftButton);
             } else {
                 QTest::mouseRelease(cancel, Qt::LeftButton, {}, QPoint(-10, -10));
@@ -487,7 +482,7 @@ private slots:
         QTest::mouseClick(w.button("Pokaż model"), Qt::LeftButton);
         f.settle();
         const QImage model = view->grabFramebuffer();
-        save(model, QStringLiteral("machining3d-model.png"));
+        saveShot(model, QStringLiteral("machining3d-model.png"));
         QVERIFY(cornersShowBackground(model));
         const QRgb centre = model.pixel(model.width() / 2, model.height() / 2);
         QVERIFY2(isTan(centre), qPrintable(rgbText(centre)));
@@ -500,9 +495,9 @@ private slots:
         f.settle();
         QVERIFY2(w.controller().programs().size() == 2, qPrintable(w.info()->text()));
         const QImage machined = view->grabFramebuffer();
-        save(machined, QStringLiteral("machining3d-result.png"));
+        saveShot(machined, QStringLiteral("machining3d-result.png"));
         QVERIFY(machined != stepped);
-        save(w.grab().toImage(), QStringLiteral("machining3d-window.png"));
+        saveShot(w.grab().toImage(), QStringLiteral("machining3d-window.png"));
     }
 };
 

@@ -11,17 +11,12 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
+#include "GuiShots.h"
 #include "app/gui/ModelImportDialogs.h"
 
 namespace qv::test {
 
 namespace {
-
-void shootImport(QWidget* widget, const char* name) {
-    const QImage image = widget->grab().toImage();
-    QVERIFY(!image.isNull());
-    QVERIFY(image.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/") + QString::fromLatin1(name)));
-}
 
 template <class Widget>
 Widget* importField(QWidget* dialog, const char* key) {
@@ -91,7 +86,7 @@ private slots:
         QCOMPARE(apply->text(), QStringLiteral("Importuj"));
         QVERIFY(dialog.width() >= 520);
         expectNothingClipped(&dialog);
-        shootImport(&dialog, "import-stl.png");
+        shoot(&dialog, "import-stl.png");
 
         importField<QComboBox>(&dialog, "units")->setCurrentIndex(2);
         faces->setCurrentIndex(1);
@@ -102,7 +97,7 @@ private slots:
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("dialogProblem"))->text(),
                  QStringLiteral("Wierzch modelu musi być na Z 0 albo niżej."));
         QCOMPARE(importField<QLineEdit>(&dialog, "scale")->text(), QStringLiteral("50"));
-        shootImport(&dialog, "import-stl-refused.png");
+        shoot(&dialog, "import-stl-refused.png");
         retype(importField<QLineEdit>(&dialog, "top"), QStringLiteral("-2,5"));
         QTest::mouseClick(apply, Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
@@ -132,7 +127,7 @@ private slots:
         QCOMPARE(apply->text(), QStringLiteral("Utwórz"));
         QVERIFY(dialog.width() >= 440);
         expectNothingClipped(&dialog);
-        shootImport(&dialog, "import-relief.png");
+        shoot(&dialog, "import-relief.png");
 
         raised->click();
         retype(importField<QLineEdit>(&dialog, "smooth"), QStringLiteral("2,5"));

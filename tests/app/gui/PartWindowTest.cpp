@@ -11,6 +11,7 @@
 
 #include <stdexcept>
 
+#include "GuiShots.h"
 #include "GuiTestRegistry.h"
 #include "app/Machining3DTestSupport.h"
 #include "app/SessionTestSupport.h"
@@ -66,10 +67,6 @@ struct PartWindowFixture : SessionFixture {
     }
 };
 
-void savePartShot(const QImage& image, const QString& name) {
-    QVERIFY(image.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/") + name));
-}
-
 void typeInto(QLineEdit* edit, const QString& text) {
     edit->selectAll();
     QTest::keyClicks(edit, text);
@@ -116,7 +113,7 @@ private slots:
         QCOMPARE(w.field("depth")->text(), QStringLiteral("6,5"));
         QVERIFY2(w.info()->text().contains(QStringLiteral("3. Gniazdo: Wycięcie (kieszeń) 6,5 mm, 1 kont. — bez operacji CAM")),
                  qPrintable(w.info()->text()));
-        savePartShot(w.grab().toImage(), QStringLiteral("part-window-form.png"));
+        saveShot(w.grab().toImage(), QStringLiteral("part-window-form.png"));
     }
 
     // At its default size, in every language, every text of the form and of the feature lines reads whole
@@ -131,7 +128,7 @@ private slots:
             f.settle();
             QCoreApplication::processEvents();
             if (picturedLanguage(code))
-                savePartShot(w.grab().toImage(), QStringLiteral("part-window-form-%1.png").arg(QString::fromStdString(code)));
+                saveShot(w.grab().toImage(), QStringLiteral("part-window-form-%1.png").arg(QString::fromStdString(code)));
             const QStringList cut = cutTexts(&w, {"featurePopup", "tools"});
             QVERIFY2(cut.isEmpty(), qPrintable(QString::fromStdString(code) + ": " + cut.join(" | ")));
         });
@@ -159,12 +156,12 @@ private slots:
             f.settle();
             const QString language = QString::fromStdString(Loc::code());
             const QString from = QString::fromLatin1(c.from.rawValue().data());
-            savePartShot(f.window->grab().toImage(), QStringLiteral("part-window-%1-%2.png").arg(language, from));
+            saveShot(f.window->grab().toImage(), QStringLiteral("part-window-%1-%2.png").arg(language, from));
             f.session.setDisplayUnit(c.to);
             f.settle();
             QCoreApplication::processEvents();  // the labels' new widths take their place
             const QString to = QString::fromLatin1(c.to.rawValue().data());
-            savePartShot(f.window->grab().toImage(),
+            saveShot(f.window->grab().toImage(),
                          QStringLiteral("part-window-%1-%2-then-%3.png").arg(language, from, to));
         }
         for (const Case& c : cases) {
@@ -226,7 +223,7 @@ private slots:
         MeshView* view = w.meshView();
         QVERIFY(view && view->mesh());
         const QImage part = view->grabFramebuffer();
-        savePartShot(part, QStringLiteral("part-window-view.png"));
+        saveShot(part, QStringLiteral("part-window-view.png"));
         QVERIFY(cornersShowBackground(part));
         // The top face of the plate, between the hole and the pocket: tan.
         const QRgb top = part.pixel(part.width() / 2, part.height() / 2);
@@ -243,7 +240,7 @@ private slots:
         QCOMPARE(view->camera().distance, turned.distance);
         QVERIFY(w.info()->text().contains(QStringLiteral("Materiał 70,046 × 50,005 × 10 mm.")));
         QCoreApplication::processEvents();  // the longer info reaches the layout
-        savePartShot(w.grab().toImage(), QStringLiteral("part-window.png"));
+        saveShot(w.grab().toImage(), QStringLiteral("part-window.png"));
     }
 };
 

@@ -45,11 +45,11 @@ const std::string kPlate =
     "</objects></layer></layers></CADFile>\n";
 
 // A controller on headless services with its window shown and the plate open.
-struct Shell {
+struct DraftingBarShell {
     TempFolder folder;
     HeadlessPlatform platform;
     AppController controller{platform.services()};
-    Shell() {
+    DraftingBarShell() {
         DisplayUnit::setTestOverride(DisplayUnit::mm);
         for (const char* key : {"draft.step", "draft.grid", "draft.points", "draft.moveStep", "draft.tangentRadius"})
             Settings::shared().remove(key);
@@ -57,7 +57,7 @@ struct Shell {
         controller.start({"quorvane", (folder / "Płyta.cb").string()});
         if (!QTest::qWaitForWindowExposed(controller.window())) qWarning("window not exposed");
     }
-    ~Shell() { DisplayUnit::setTestOverride(std::nullopt); }
+    ~DraftingBarShell() { DisplayUnit::setTestOverride(std::nullopt); }
     DraftingBar& bar() { return *controller.draftingBar(); }
     DraftingCommands& commands() { return *controller.drafting(); }
     CanvasState& canvas() { return controller.drawingView()->state(); }
@@ -127,7 +127,7 @@ class DraftingBarTest : public QObject {
 
 private slots:
     void controlsAndSizes() {
-        Shell shell;
+        DraftingBarShell shell;
         DraftingBar& bar = shell.bar();
         QCOMPARE(bar.draftPopup()->width(), 170);
         QCOMPARE(bar.draftPopup()->count(), 18);
@@ -159,7 +159,7 @@ private slots:
     }
 
     void typedCircleWithReturn() {
-        Shell shell;
+        DraftingBarShell shell;
         shell.controller.action(QStringLiteral("Rysowanie"), QStringLiteral("Okrąg od środka · C"))->trigger();
         QCOMPARE(shell.canvas().draft.mode, DraftMode::circle);
         QCOMPARE(shell.bar().draftPopup()->currentIndex(), int(DraftMode::circle));
@@ -233,7 +233,7 @@ private slots:
         QFETCH(QStringList, fields);
         QFETCH(QString, readout);
         QFETCH(QString, figure);
-        Shell shell;
+        DraftingBarShell shell;
         shell.platform.form.answers.push_back(std::vector<std::string>{"6"});  // the polygon's side count
         DraftingCommands& commands = shell.commands();
         commands.bar.gridToggle = true;
@@ -298,7 +298,7 @@ private slots:
     }
 
     void gridStepTypedAndRefused() {
-        Shell shell;
+        DraftingBarShell shell;
         QComboBox* grid = shell.bar().gridStepField();
         grid->lineEdit()->selectAll();
         QTest::keyClicks(grid->lineEdit(), QStringLiteral("0,5"));
@@ -317,7 +317,7 @@ private slots:
     }
 
     void unitMenuItemsSwitchTheBar() {
-        Shell shell;
+        DraftingBarShell shell;
         QAction* inches = shell.controller.action(QStringLiteral("Plik"), QStringLiteral("Wyświetlaj w calach"));
         QVERIFY(inches && inches->isEnabled());
         inches->trigger();
@@ -334,7 +334,7 @@ private slots:
 
     void postedCallsReachOnlyLiveObjects() {
         {
-            Shell shell;
+            DraftingBarShell shell;
             shell.platform.form.answers.push_back(std::vector<std::string>{"20", "10", "0"});
             shell.controller.postMeasuredDistance({V(0, 0), V(10, 0)}, "1", std::nullopt);
             QVERIFY(shell.platform.form.shown.empty());  // not before the next turn
@@ -342,7 +342,7 @@ private slots:
             QCOMPARE(shell.controller.session().history().undoName(), std::string("Ustaw odległość"));
             QVERIFY(shell.status().startsWith(QStringLiteral("Odległość ustawiona: 20 mm")));
         }
-        auto shell = std::make_unique<Shell>();
+        auto shell = std::make_unique<DraftingBarShell>();
         shell->controller.postMeasuredDistance({V(0, 0), V(10, 0)}, "1", std::nullopt);
         shell->commands().startDraft(DraftMode::circle);
         shell->click(0, 0);  // posts the focus hand-off
@@ -351,7 +351,7 @@ private slots:
     }
 
     void screenshotWithRectangleHalfDrawn() {
-        Shell shell;
+        DraftingBarShell shell;
         shell.controller.action(QStringLiteral("Rysowanie"), QStringLiteral("Prostokąt · R"))->trigger();
         shell.click(20, 10);
         shell.pointer(60, 35);
@@ -375,7 +375,7 @@ private slots:
         for (const char* code : {"fr", "de"}) {
             Loc::load(code, tables);
             {
-                Shell shell;
+                DraftingBarShell shell;
                 shell.controller.window()->resize(1600, 900);
                 shell.controller.action(QStringLiteral("Rysowanie"), QStringLiteral("Prostokąt · R"))->trigger();
                 shell.click(20, 10);

@@ -35,7 +35,7 @@ constexpr double pi = std::numbers::pi;
 
 // A canvas 600 × 400 on a session of its own with a square 0..20 and a far square 100..120, the default
 // camera (scale 2, origin (60, 60)), and its calls recorded.
-struct Canvas {
+struct DrawingViewInputCanvas {
     HeadlessPlatform platform;
     DocumentSession session{platform.services()};
     ReliefCache reliefs;
@@ -46,7 +46,7 @@ struct Canvas {
     std::set<std::string, std::less<>> commands = {"cancelDraft", "startRectangle", "startSelect", "selectAll",
                                                    "paste", "makeFlipFrameUI"};
 
-    Canvas() {
+    DrawingViewInputCanvas() {
         auto project = std::make_unique<Project>(Project::blank());
         square = project->addRect(V(0, 0), 20, 20);
         far = project->addRect(V(100, 100), 20, 20);
@@ -106,7 +106,7 @@ struct Canvas {
 };
 
 // The point of a bar button in widget coordinates.
-QPointF barButton(Canvas& canvas, size_t index) {
+QPointF barButton(DrawingViewInputCanvas& canvas, size_t index) {
     const NavBarItem item = canvas.view.navBarItems().at(index);
     return canvas.widget(ViewPoint{item.rect.midX(), item.rect.midY()});
 }
@@ -118,7 +118,7 @@ class DrawingViewInputTest : public QObject {
 
 private slots:
     void bandOfThreePointsIsIgnoredOfThreeAndAHalfApplied() {
-        Canvas canvas;
+        DrawingViewInputCanvas canvas;
         const QPointF start = canvas.widget(-5, -5);
         canvas.press(start);
         canvas.move(start + QPointF(3, -3));
@@ -143,7 +143,7 @@ private slots:
     }
 
     void vertexEightPointsAwayIsGrabbedAndDraggedOutlineEightAwayIsNotHit() {
-        Canvas canvas;
+        DrawingViewInputCanvas canvas;
         canvas.state().selected = {canvas.square};
         std::vector<std::pair<std::string, V>> committed;
         canvas.view.calls.commitVertex = [&](const VertexHandle& handle, const V& point) {
@@ -175,7 +175,7 @@ private slots:
     }
 
     void wheelNotchTouchpadPanAndPinch() {
-        Canvas canvas;
+        DrawingViewInputCanvas canvas;
         const QPointF at(300, 200);
         const V under = canvas.state().world(canvas.view.viewPoint(at));
         canvas.wheel(at, {}, {0, 120});
@@ -203,7 +203,7 @@ private slots:
     }
 
     void middleButtonPansOrbitsAndFitsOnDoubleClick() {
-        Canvas canvas;
+        DrawingViewInputCanvas canvas;
         const QPointF at(300, 200);
         canvas.mouse(QEvent::MouseButtonPress, at, Qt::MiddleButton, Qt::MiddleButton);
         canvas.mouse(QEvent::MouseMove, at - QPointF(0, 10), Qt::NoButton, Qt::MiddleButton);
@@ -217,7 +217,7 @@ private slots:
     }
 
     void keysEscapeOrderFitHomeAndMenuKeys() {
-        Canvas canvas;
+        DrawingViewInputCanvas canvas;
         canvas.view.show();
         canvas.state().dimPending = DimensionPending{canvas.square, "w", std::nullopt, 0, false};
         canvas.state().navTool = NavTool::pan;
@@ -258,7 +258,7 @@ private slots:
     }
 
     void barToolsHomeButtonAndCube() {
-        Canvas canvas;
+        DrawingViewInputCanvas canvas;
         canvas.press(barButton(canvas, 1));
         canvas.release(barButton(canvas, 1));
         QCOMPARE(canvas.state().navTool, NavTool::orbit);
@@ -306,13 +306,13 @@ private slots:
     }
 
     void animationAndPostedCallsNeverReachADestroyedCanvas() {
-        Canvas canvas;
+        DrawingViewInputCanvas canvas;
         canvas.view.goHome();
         QVERIFY(canvas.view.animating());
         canvas.owned.reset();
         QTest::qWait(60);  // the timer was the view's: nothing fires
 
-        Canvas measuring;
+        DrawingViewInputCanvas measuring;
         measuring.state().gridSnap = false;
         measuring.state().draft.begin(DraftMode::measure);
         measuring.press(measuring.widget(20, 20));
@@ -320,7 +320,7 @@ private slots:
         QVERIFY2(measuring.log.empty(), "not during the press");
         QTRY_COMPARE(measuring.log, std::vector<std::string>{"measured " + measuring.far + " " + measuring.square});
 
-        Canvas gone;
+        DrawingViewInputCanvas gone;
         gone.state().gridSnap = false;
         gone.state().draft.begin(DraftMode::measure);
         gone.press(gone.widget(20, 20));
@@ -331,7 +331,7 @@ private slots:
     }
 
     void canvasMenuEntriesAndEnabling() {
-        Canvas canvas;
+        DrawingViewInputCanvas canvas;
         auto* data = new QMimeData;
         data->setData(QStringLiteral("application/x-quorvane-shapes"), "<QuorvaneShapes/>");
         QGuiApplication::clipboard()->setMimeData(data);

@@ -45,12 +45,12 @@ std::string rect(const std::string& id, double x0, double y0, double x1, double 
 }
 
 // A canvas on a session of its own, with the default camera (scale 2, origin (60, 60)).
-struct Canvas {
+struct DrawingViewCanvas {
     HeadlessPlatform platform;
     DocumentSession session{platform.services()};
     ReliefCache reliefs;
     DrawingView view{session, reliefs};
-    explicit Canvas(const std::string& xml, int width = 400, int height = 300) {
+    explicit DrawingViewCanvas(const std::string& xml, int width = 400, int height = 300) {
         session.setProject(std::make_unique<Project>(xml));
         view.resize(width, height);
     }
@@ -90,7 +90,7 @@ class DrawingViewTest : public QObject {
 
 private slots:
     void backgroundAndGridWhateverThePalette() {
-        Canvas canvas(drawing(""));
+        DrawingViewCanvas canvas(drawing(""));
         QPalette loud;
         loud.setColor(QPalette::Window, Qt::magenta);
         loud.setColor(QPalette::Base, Qt::magenta);
@@ -116,7 +116,7 @@ private slots:
     void shapesInTheirColourSelectionOrangeWithMarkers() {
         // A red square from (50, 50) to (90, 70): view x 160 … 240, y 160 … 200.
         for (const bool layerVisible : {true, false}) {
-            Canvas canvas(drawing(rect("1", 50, 50, 90, 70), "255,0,0", layerVisible));
+            DrawingViewCanvas canvas(drawing(rect("1", 50, 50, 90, 70), "255,0,0", layerVisible));
             const QImage plain = canvas.image();
             // A hidden layer's unselected shape is not drawn; a visible one is red where its edge runs.
             auto reddest = [](const QImage& image, int x, int viewY) {
@@ -156,7 +156,7 @@ private slots:
         xml.insert(xml.find("</CADFile>"), "<parts><part><machineops><profile><Tag>" + nestedElements(maxXmlDepth - 6) +
                                                "</Tag><primitive><prim>1</prim></primitive></profile></machineops>"
                                                "</part></parts>");
-        Canvas canvas(xml);
+        DrawingViewCanvas canvas(xml);
         canvas.state().selected.insert("1");
         const QImage selected = canvas.image();
         QCOMPARE(at(selected, 160, 160), qRgb(255, 149, 0));
@@ -166,7 +166,7 @@ private slots:
         // A red frame from (123456.789, 98765.432) to (123466.79, 98770.435), its far corner shown at view
         // (200, 150) at 10,000 points per mm.
         const double x0 = 123456.789, y0 = 98765.432, x1 = x0 + 10.001, y1 = y0 + 5.003;
-        Canvas canvas(drawing(rect("1", x0, y0, x1, y1)));
+        DrawingViewCanvas canvas(drawing(rect("1", x0, y0, x1, y1)));
         canvas.image();  // the first paint frames the drawing
         ViewportCamera& camera = canvas.state().camera;
         camera.scale = 10000;
@@ -196,7 +196,7 @@ private slots:
     void textObjectsDrawnAsOutlinesInTheirColourAndSelection() {
         // A 40 mm "H" centred on (60, 60): view x about 150 … 210, y 140 … 220; and a text no font can
         // outline at (110, 20), drawn as its box (view x 280 … 292, y 94 … 120).
-        Canvas canvas(drawing("<text Height=\"40\" Font=\"Helvetica\" align=\"center,center\" p1=\"60,60,0\" id=\"1\">H"
+        DrawingViewCanvas canvas(drawing("<text Height=\"40\" Font=\"Helvetica\" align=\"center,center\" p1=\"60,60,0\" id=\"1\">H"
                               "<mat m=\"Identity\"/></text>"
                               "<text Height=\"10\" Font=\"Helvetica\" p1=\"110,20,0\" id=\"2\">\xF4\x8F\xBF\xBD</text>",
                               "0,255,0"));
@@ -224,7 +224,7 @@ private slots:
     }
 
     void toolpathFeedsGreenRapidsDashedYellow() {
-        Canvas canvas(drawing(""));
+        DrawingViewCanvas canvas(drawing(""));
         // A rapid along y = 45 (view y 150) from x = 5 to 55 (view 70 … 170), then a feed up x = 55 (view 170).
         canvas.state().toolpath = {move(V(5, 45, 0), true), move(V(55, 45, 0), true), move(V(55, 75, 0), false)};
         const QImage image = canvas.image();
@@ -253,7 +253,7 @@ private slots:
             for (int y = 0; y < image.height() / 2; ++y) rows += isDark(image.pixel(x, y)) ? 1 : 0;
             return rows;
         };
-        Canvas canvas(drawing(""), 800, 400);
+        DrawingViewCanvas canvas(drawing(""), 800, 400);
         QCOMPARE(boxRows(canvas.image(), 700), 0);  // select tool without a snap: no box
         canvas.state().snapResult = SnapResult{V(10, 20, 0), SnapKind::grid, "siatka", std::nullopt};
         QImage image = canvas.image();
@@ -291,7 +291,7 @@ private slots:
         std::string inches = drawing("");
         inches.replace(inches.find("Millimeters"), 11, "Inches");
         const SnapResult snap{V(10, 20, 0), SnapKind::grid, "siatka", std::nullopt};
-        Canvas mm(drawing(""), 800, 400), inch(inches, 800, 400);
+        DrawingViewCanvas mm(drawing(""), 800, 400), inch(inches, 800, 400);
         mm.state().snapResult = snap;
         inch.state().snapResult = snap;
         const int mmEnd = textEnd(mm.image()), inchEnd = textEnd(inch.image());
@@ -308,7 +308,7 @@ private slots:
     void keptLayersMatchAFreshPaint() {
         // Each change, then a repaint that may reuse the kept layers: the pixels are those of a repaint that
         // draws everything afresh, and differ from the picture before the change.
-        Canvas canvas(drawing(rect("1", 10, 10, 60, 40) + rect("2", 80, 20, 120, 70)), 400, 300);
+        DrawingViewCanvas canvas(drawing(rect("1", 10, 10, 60, 40) + rect("2", 80, 20, 120, 70)), 400, 300);
         canvas.state().toolpath = {move(V(0, 0, -1), true), move(V(30, 30, -1), false), move(V(90, 10, -1), false)};
         const std::vector<std::pair<const char*, std::function<void(CanvasState&)>>> changes = {
             {"overlay", [](CanvasState& s) {
@@ -347,10 +347,10 @@ private slots:
     // with a full repaint: the pixels of a canvas that paints the same view afresh.
     void gesturesMoveTheKeptLayersAndEndWithAFullRepaint() {
         const std::string xml = drawing(rect("1", 10, 10, 60, 40) + rect("2", 80, 20, 120, 70));
-        Canvas canvas(xml, 400, 300);
+        DrawingViewCanvas canvas(xml, 400, 300);
         canvas.image();
         auto fresh = [&] {
-            Canvas other(xml, 400, 300);
+            DrawingViewCanvas other(xml, 400, 300);
             other.state().camera = canvas.state().camera;
             return other.image();
         };
@@ -399,7 +399,7 @@ private slots:
     // back through the window's queue the new revision is drawn.
     void largeDrawingsNextRevisionIsPreparedOnAWorker() {
         // A red rectangle of 60,000 points.
-        Canvas canvas(drawing(rectangleOf60000Points()));
+        DrawingViewCanvas canvas(drawing(rectangleOf60000Points()));
         const auto red = [](const QImage& image, int x, int viewY) {
             int best = 0;
             for (int dy = -1; dy <= 1; ++dy) best = std::max(best, qRed(at(image, x, viewY + dy)));
@@ -441,7 +441,7 @@ private slots:
     // place shows.
     void largeDrawingsObjectsAndToolpathArePaintedOnTheWorker() {
         // The rectangle of 60,000 points, selected, so its outline is thick and marked.
-        Canvas canvas(drawing(rectangleOf60000Points()));
+        DrawingViewCanvas canvas(drawing(rectangleOf60000Points()));
         canvas.state().selected = {"1"};
         canvas.image();
         QVERIFY(canvas.state().sampledPoints() >= CanvasState::preparedFrom);
@@ -464,7 +464,7 @@ private slots:
         QVERIFY(withToolpath != objects);
 
         // The same revision, selection and view painted in place on another canvas.
-        Canvas here(canvas.session.project()->data());
+        DrawingViewCanvas here(canvas.session.project()->data());
         here.image();
         here.state().camera = canvas.state().camera;
         here.state().selected = {"1"};
@@ -490,7 +490,7 @@ private slots:
     }
 
     void sessionChangesReachTheCanvas() {
-        Canvas canvas(drawing(rect("1", 0, 0, 10, 10)));
+        DrawingViewCanvas canvas(drawing(rect("1", 0, 0, 10, 10)));
         // A new document is framed at the next paint.
         canvas.session.newProject();
         canvas.image();

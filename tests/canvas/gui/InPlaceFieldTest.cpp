@@ -16,14 +16,14 @@ namespace qv::test {
 
 namespace {
 
-struct Canvas {
+struct InPlaceFieldCanvas {
     HeadlessPlatform platform;
     DocumentSession session{platform.services()};
     ReliefCache reliefs;
     DrawingView view{session, reliefs};
     std::vector<std::string> log;  // "commit <text>" and "cancel"
 
-    Canvas() {
+    InPlaceFieldCanvas() {
         session.setProject(std::make_unique<Project>(Project::blank()));
         view.resize(600, 400);
         view.show();
@@ -59,7 +59,7 @@ class InPlaceFieldTest : public QObject {
 
 private slots:
     void opensAtItsViewFrameFocusedAndWholeSelected() {
-        Canvas canvas;
+        InPlaceFieldCanvas canvas;
         canvas.open("first", ViewPoint{112, 208});
         QLineEdit* field = canvas.view.findChild<QLineEdit*>(QStringLiteral("first"));
         QVERIFY(field && field == canvas.view.dimEditor());
@@ -73,31 +73,31 @@ private slots:
     }
 
     void enterEscClickAnotherOpeningAndCancelEndIt() {
-        Canvas canvas;
+        InPlaceFieldCanvas canvas;
         struct Case {
             const char* what;
-            std::function<void(Canvas&)> act;
+            std::function<void(InPlaceFieldCanvas&)> act;
             std::vector<std::string> log;
             bool canvasFocused;
         };
         const Case cases[] = {
             {"Enter commits the typed text",
-             [](Canvas& c) {
+             [](InPlaceFieldCanvas& c) {
                  QTest::keyClicks(c.view.dimEditor(), QStringLiteral("R 4"));
                  QTest::keyClick(c.view.dimEditor(), Qt::Key_Return);
              },
              {"commit R 4"}, true},
             {"keypad Enter commits too",
-             [](Canvas& c) { QTest::keyClick(c.view.dimEditor(), Qt::Key_Enter, Qt::KeypadModifier); },
+             [](InPlaceFieldCanvas& c) { QTest::keyClick(c.view.dimEditor(), Qt::Key_Enter, Qt::KeypadModifier); },
              {"commit 2,5"}, true},
-            {"Esc cancels", [](Canvas& c) { QTest::keyClick(c.view.dimEditor(), Qt::Key_Escape); }, {"cancel"}, true},
+            {"Esc cancels", [](InPlaceFieldCanvas& c) { QTest::keyClick(c.view.dimEditor(), Qt::Key_Escape); }, {"cancel"}, true},
             {"a click on the canvas commits",
-             [](Canvas& c) { QTest::mouseClick(&c.view, Qt::LeftButton, {}, QPoint(300, 300)); }, {"commit 2,5"},
+             [](InPlaceFieldCanvas& c) { QTest::mouseClick(&c.view, Qt::LeftButton, {}, QPoint(300, 300)); }, {"commit 2,5"},
              true},
             {"another opening closes the first unheard",
-             [](Canvas& c) { c.open("second", ViewPoint{10, 10}); }, {}, false},
+             [](InPlaceFieldCanvas& c) { c.open("second", ViewPoint{10, 10}); }, {}, false},
             {"a cancelled interaction closes it unheard, the focus where it was",
-             [](Canvas& c) { c.view.cancelInteraction(); }, {}, false},
+             [](InPlaceFieldCanvas& c) { c.view.cancelInteraction(); }, {}, false},
         };
         for (const Case& c : cases) {
             canvas.log.clear();

@@ -41,11 +41,11 @@ const std::string kProject =
     "<engrave><Name>Grawerowanie</Name><primitive><prim>5</prim></primitive></engrave>"
     "</machineops></part></parts></CADFile>\n";
 
-struct Shell {
+struct ProjectTreeViewShell {
     TempFolder folder;
     HeadlessPlatform platform;
     std::unique_ptr<AppController> controller;
-    Shell() {
+    ProjectTreeViewShell() {
         writeAll(folder / "Płyta.cb", kProject);
         controller = std::make_unique<AppController>(platform.services());
         controller->start({"quorvane", (folder / "Płyta.cb").string()});
@@ -90,7 +90,7 @@ private slots:
     void init() { Settings::shared().remove("lastDocumentPath"); }
 
     void rowsAndSettings() {
-        Shell shell;
+        ProjectTreeViewShell shell;
         TreeOutlineView* view = shell.view();
         QVERIFY(view->isHeaderHidden());
         QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -141,7 +141,7 @@ private slots:
     }
 
     void clicksSelectOnTheCanvas() {
-        Shell shell;
+        ProjectTreeViewShell shell;
         shell.controller->window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(shell.controller->window()));
         shell.click(shell.layer(0));
@@ -175,7 +175,7 @@ private slots:
     }
 
     void deleteKeys() {
-        Shell shell;
+        ProjectTreeViewShell shell;
         shell.controller->window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(shell.controller->window()));
         shell.click(shell.operation(0, 1));
@@ -201,7 +201,7 @@ private slots:
     }
 
     void switchesActOnTheSelectedRow() {
-        Shell shell;
+        ProjectTreeViewShell shell;
         shell.controller->window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(shell.controller->window()));
         // A layer row: the menu's visibility switch hides that layer, and again shows it.
@@ -230,7 +230,7 @@ private slots:
     }
 
     void contextMenu() {
-        Shell shell;
+        ProjectTreeViewShell shell;
         shell.controller->window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(shell.controller->window()));
         shell.click(shell.operation(0, 1));
@@ -277,7 +277,7 @@ private slots:
     }
 
     void dropsComeOnlyFromThisTree() {
-        Shell shell;
+        ProjectTreeViewShell shell;
         shell.controller->window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(shell.controller->window()));
         // What a drag of the Kieszeń row and object 3 carries, in row order.
@@ -316,7 +316,7 @@ private slots:
     }
 
     void screenshotWithContextMenu() {
-        Shell shell;
+        ProjectTreeViewShell shell;
         QWidget* window = shell.controller->window();
         window->resize(1100, 700);
         window->show();
