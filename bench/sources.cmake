@@ -24,6 +24,7 @@ list(APPEND BENCH_SOURCES
   RestMachiningBench.cpp
   ScriptBench.cpp
   SessionBench.cpp
+  SessionFrameBench.cpp
   SketchBench.cpp
   StockSimulationBench.cpp
   ThreeDBench.cpp

@@ -25,11 +25,6 @@
 
 namespace qv {
 
-namespace {
-
-
-}  // namespace
-
 DocumentSession::DocumentSession(PlatformServices services, SessionOptions options)
     : DocumentSession(services, Settings::shared(), std::move(options)) {
     // The program's own session: the user's display unit lives in the program's settings.

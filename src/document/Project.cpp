@@ -227,9 +227,24 @@ std::optional<std::filesystem::path> Project::namingFolder() const {
     return (error ? *file : absolute).parent_path();
 }
 
-void Project::restoreSnapshot(std::string bytes) { adoptTree(Project(std::move(bytes), url, /*checkSize=*/false)); }
+void Project::restoreSnapshot(std::string bytes) {
+    Project read(std::move(bytes), url, /*checkSize=*/false);
+    takeTree(read);
+    // Its views were built as it was read, after which nothing changed its tree: taken over rather than built
+    // again (for a large drawing that takes about as long as a frame).
+    shapes_ = std::move(read.shapes_);
+    operations_ = std::move(read.operations_);
+    shapeIndex_ = std::move(read.shapeIndex_);
+    derived_.clear();
+    treeVersion_ = read.treeVersion_;
+}
 
 void Project::adoptTree(Project&& other) {
+    takeTree(other);
+    reload();
+}
+
+void Project::takeTree(Project& other) {
     QV_ASSERT(this != &other);
     other.waitForTreeReads();
     freeDocument();
@@ -237,7 +252,6 @@ void Project::adoptTree(Project&& other) {
     layout_ = std::move(other.layout_);
     detached_ = std::move(other.detached_);
     other.detached_.clear();
-    reload();
 }
 
 std::string Project::data() const {

@@ -325,6 +325,9 @@ private:
     // Loads bytes with every check of the public constructor, the size limit only when checkSize is set.
     Project(std::string data, std::optional<std::filesystem::path> url, bool checkSize);
     void freeDocument();
+    // Frees this tree and takes the other's (its tree, layout and detached elements); the views are the
+    // caller's to renew.
+    void takeTree(Project& other);
     // Every shape has an id, and no two the same (the loader's last check).
     bool idsAreUnique() const;
     // Detaches the shapes with the ids and removes what names them; changed and reload follow.

@@ -256,8 +256,6 @@ TEST(DocumentSession, SharedBytesFollowEveryChangeAndStepsCompressOnAWorker) {
     EXPECT_TRUE(same());
 }
 
-// A CamBam drawing of one open polyline of `points` points and a circle, larger than
-// DocumentSession::serialisedElsewhereFrom for 60,000 points.
 // Equal bytes, or where the first difference is (the documents are too large to print).
 testing::AssertionResult sameBytes(const std::string& shown, const std::string& expected) {
     if (shown == expected) return testing::AssertionSuccess();
@@ -267,6 +265,8 @@ testing::AssertionResult sameBytes(const std::string& shown, const std::string& 
                                        << at;
 }
 
+// A CamBam drawing of one open polyline of `points` points and a circle, larger than
+// DocumentSession::serialisedElsewhereFrom for 60,000 points.
 std::string drawingOfOnePolylineOf(int points = 60000) {
     std::string pts;
     for (int i = 0; i < points; ++i) pts += "<p>" + number(i * 0.01) + "," + number((i % 7) * 0.1) + ",0</p>";
