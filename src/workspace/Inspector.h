@@ -42,9 +42,17 @@ public:
     // The subtitle in Polish, and as shown in the interface language with the document's names as stored.
     std::string subtitle() const { return polishSubtitle(content_); }
     std::string shownSubtitle() const { return qv::shownSubtitle(content_); }
-    // As built, and as shown (organised).
-    const std::vector<InspectorRow>& rawRows() const { return content_.rows; }
-    const std::vector<InspectorRow>& rows() const { return rows_; }
+    // The shown rows (organised): how many, and each by its index. A polyline's point rows are built when
+    // asked, so that showing one costs per row on show, not per point.
+    size_t rowCount() const;
+    InspectorRow row(size_t index) const;
+    // The shown rows built once per selection: every row but the points, with the first and last point
+    // (what a measure of the rows' texts reads); and the category headers among them.
+    std::vector<size_t> measuredRows() const;
+    std::vector<size_t> headerRows() const;
+    // Every row as built, and as shown, each built whole (reports and checks).
+    std::vector<InspectorRow> rawRows() const { return withPoints(content_.rows); }
+    std::vector<InspectorRow> rows() const { return withPoints(rows_); }
     const InspectorOrder& order() const { return order_; }
     // How labels compare in the alphabetical view (the window gives the user's collation).
     void setLabelOrder(std::function<bool(const std::string&, const std::string&)> less);
@@ -75,12 +83,17 @@ public:
 
 private:
     void organize();
+    // The rows with the point rows in place of the row that stands for them.
+    std::vector<InspectorRow> withPoints(const std::vector<InspectorRow>& rows) const;
+    // The organised row at a shown index that is not a point row.
+    const InspectorRow& organised(size_t index) const;
 
     DocumentSession& session_;
     ProjectTree& tree_;
     std::function<ToolSnapshot()> tools_;
     InspectorContent content_;
-    std::vector<InspectorRow> rows_;
+    std::vector<InspectorRow> rows_;  // organised, a polyline's points as one row at pointsAt_
+    size_t pointsAt_ = 0;             // rows_.size() when no point rows are shown
     InspectorOrder order_;
 };
 

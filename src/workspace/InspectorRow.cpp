@@ -256,19 +256,19 @@ std::vector<InspectorRow> shapeRows(const Project* project, const Shape& shape) 
     }
     if (kind != "circle") {
         rows.push_back({"Zamknięty", attr(element, "Closed").value_or("(brak)"), "", "Closed", false});
-        int index = 0;
-        for (const xmlNode* point : elements(child(element, "pts"))) {
-            // The coordinates in the display unit like the dimensions above; the bulge has no unit.
-            const std::string number = std::to_string(index + 1);
-            rows.push_back({DisplayUnit::current() == DisplayUnit::inch ? "Punkt " + number + " [in]" : "Punkt " + number,
-                            DisplayUnits::pointText(vertexCoordinateText(point)) + ";" + attr(point, "b").value_or("0"),
-                            "XYZ;bulge",
-                            "p:" + std::to_string(index), kind == "pline"});
-            ++index;
-        }
+        if (xmlFirstElementChild(child(element, "pts")))
+            rows.push_back({"Punkt", "", "", std::string(inspectorPointsKey), kind == "pline"});
     }
     rows.push_back({"Macierz", attr(child(element, "mat"), "m").value_or("Identity"), "", "mat", false});
     return rows;
+}
+
+InspectorRow inspectorPointRow(const xmlNode* point, size_t index, bool editable) {
+    // The coordinates in the display unit like the dimensions; the bulge has no unit.
+    const std::string number = std::to_string(index + 1);
+    return {DisplayUnit::current() == DisplayUnit::inch ? "Punkt " + number + " [in]" : "Punkt " + number,
+            DisplayUnits::pointText(vertexCoordinateText(point)) + ";" + attr(point, "b").value_or("0"), "XYZ;bulge",
+            "p:" + std::to_string(index), editable};
 }
 
 std::vector<InspectorRow> layerRows(const xmlNode* layer) {
@@ -322,6 +322,11 @@ InspectorContent inspectorContent(const Project* project, const std::vector<cons
             content.subtitleNames = {layer};
         }
         content.rows = shapeRows(project, *current->shape);
+        if (current->shape->kind() != "circle") {
+            const std::vector<xmlNode*> points = elements(child(current->shape->node(), "pts"));
+            content.points.assign(points.begin(), points.end());
+            content.pointsEditable = current->shape->kind() == "pline";
+        }
     } else if (current && current->part) {
         size_t operations = 0;
         if (project)
@@ -347,6 +352,7 @@ InspectorContent inspectorContent(const Project* project, const std::vector<cons
         content.subtitle = "Wspólna geometria do operacji, przesuwania i kopiowania.";
         content.subtitleNames.clear();
         content.rows.clear();
+        content.points.clear();
     }
     return content;
 }

@@ -46,11 +46,22 @@ struct InspectorContent {
     // Whether the heading is a name from the document (shown as it is) rather than an interface text.
     bool headingIsName = false;
     std::vector<InspectorRow> rows;
+    // A polyline's points, whose rows grow with the drawing: they stand in `rows` as the one row keyed
+    // inspectorPointsKey and are built one at a time when shown (inspectorPointRow).
+    std::vector<const xmlNode*> points;
+    bool pointsEditable = false;
 };
+
+// The key of the row that stands for a polyline's point rows, in its place among the others (its label
+// "Punkt" orders the block among them; inside it the points keep their order).
+inline constexpr std::string_view inspectorPointsKey = "p:*";
+// The row of the point at `index` (from 0) of a shape's point list, in the current display unit.
+InspectorRow inspectorPointRow(const xmlNode* point, size_t index, bool editable);
 
 // The rows of each kind of item, values and unit labels in the current display unit. The project may be
 // null (no dimension rows, tabs "0").
 std::vector<InspectorRow> operationRows(const Project* project, const Operation& operation, const ToolSnapshot& tools);
+// A shape's rows, its points as the one row keyed inspectorPointsKey when it has any.
 std::vector<InspectorRow> shapeRows(const Project* project, const Shape& shape);
 std::vector<InspectorRow> layerRows(const xmlNode* layer);
 // A part's name and its children except "machineops"; read-only.

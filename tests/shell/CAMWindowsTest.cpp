@@ -164,6 +164,36 @@ private slots:
         }
     }
 
+    // The keys go where they went before the sheet: once a run's sheet closes ("Anuluj", or an edit that
+    // ends the run), the canvas that had the focus has it again in the active main window, with or without a
+    // window manager to hand it back.
+    void theFocusComesBackWhenTheSheetCloses() {
+        for (const bool cancelled : {true, false}) {
+            CAMWindowsShell shell;
+            shell.controller.window()->show();
+            shell.controller.window()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(shell.controller.window()));
+            shell.selectOperation("Obrys");
+            DrawingView* canvas = shell.controller.drawingView();
+            canvas->setFocus(Qt::OtherFocusReason);
+            QCOMPARE(QApplication::focusWidget(), canvas);
+            shell.gated = true;
+            shell.controller.cam().exportCAM();
+            QPointer<CAMSheet> sheet = shell.controller.camSheet();
+            QVERIFY(sheet && sheet->isVisible());
+            QVERIFY(QTest::qWaitForWindowActive(sheet));
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(sheet.data()));
+            if (cancelled)
+                QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("camCancel")), Qt::LeftButton);
+            else
+                QVERIFY(shell.session().mutate("E", [](Project& p) { p.addCircle(V(80, 80), 4); }));
+            QVERIFY(!shell.controller.camSheet());
+            QTRY_COMPARE(QApplication::activeWindow(), shell.controller.window());
+            QCOMPARE(QApplication::focusWidget(), canvas);
+            shell.finish();
+        }
+    }
+
     // An edit while the worker is held closes the sheet at once, and the result never shows.
     void editClosesTheSheet() {
         CAMWindowsShell shell;

@@ -2,6 +2,8 @@
 // library, for the inspector tests.
 #pragma once
 
+#include <deque>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,17 +65,18 @@ struct InspectorDesk : TreeDesk {
     explicit InspectorDesk(const std::string& bytes = inspectorProject()) : TreeDesk(bytes) { inspector.followTree(); }
 
     void select(const TreeItem& item) { tree.setSelection({&item}, &item); }
-    // The shown row with that key; null when none.
+    // A copy of the shown row with that key, kept as long as the desk; null when none.
     const InspectorRow* row(const std::string& key) const {
-        for (const InspectorRow& row : inspector.rows())
-            if (row.key == key) return &row;
-        return nullptr;
+        const size_t at = index(key);
+        if (at == inspector.rowCount()) return nullptr;
+        return &found.emplace_back(inspector.row(at));
     }
     size_t index(const std::string& key) const {
-        for (size_t i = 0; i < inspector.rows().size(); ++i)
-            if (inspector.rows()[i].key == key) return i;
-        return inspector.rows().size();
+        for (size_t i = 0; i < inspector.rowCount(); ++i)
+            if (inspector.row(i).key == key) return i;
+        return inspector.rowCount();
     }
+    mutable std::deque<InspectorRow> found;
     std::vector<std::string> keys() const {
         std::vector<std::string> out;
         for (const InspectorRow& row : inspector.rows()) out.push_back(row.key);

@@ -1,6 +1,7 @@
 // The progress sheet, the overlap question and the NC preview window.
 #include "app/gui/CAMWindows.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,7 +21,7 @@
 namespace qv {
 
 CAMSheet::CAMSheet(const std::string& text, std::function<void()> cancel, QWidget* parent)
-    : QDialog(parent), cancel_(std::move(cancel)) {
+    : QDialog(parent), focusBefore_(QApplication::focusWidget()), cancel_(std::move(cancel)) {
     setObjectName(QStringLiteral("camSheet"));
     setWindowTitle(uiText("Obliczanie ścieżek"));
     setWindowModality(Qt::WindowModal);
@@ -85,6 +86,14 @@ void CAMSheet::paintEvent(QPaintEvent* event) {
     if (std::exchange(painted_, true) || afterPaint_.empty()) return;
     // After this paint has reached the screen.
     QMetaObject::invokeMethod(this, &CAMSheet::runAfterPaint, Qt::QueuedConnection);
+}
+
+void CAMSheet::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    QWidget* before = focusBefore_;
+    if (!before || !before->isVisible() || before->window() == this) return;
+    before->window()->activateWindow();
+    before->setFocus(Qt::OtherFocusReason);
 }
 
 void CAMSheet::runAfterPaint() {

@@ -50,10 +50,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Closing hands the keys back to the widget that had them when the sheet opened, if it is still shown:
+    // without a window manager nobody else activates its window again.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void runAfterPaint();
 
+    QPointer<QWidget> focusBefore_;
     std::function<void()> cancel_;
     PressedCancel* pressed_ = nullptr;
     bool painted_ = false;

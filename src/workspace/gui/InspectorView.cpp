@@ -40,7 +40,7 @@ void InspectorTableModel::reload() {
 }
 
 int InspectorTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(inspector_.rows().size());
+    return parent.isValid() ? 0 : static_cast<int>(inspector_.rowCount());
 }
 
 int InspectorTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
@@ -48,7 +48,7 @@ int InspectorTableModel::columnCount(const QModelIndex& parent) const { return p
 QVariant InspectorTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const size_t at = static_cast<size_t>(index.row());
-    const InspectorRow& row = inspector_.rows()[at];
+    const InspectorRow row = inspector_.row(at);
     const bool value = index.column() == valueColumn;
     switch (role) {
         case Qt::DisplayRole: {
@@ -103,7 +103,7 @@ QVariant InspectorTableModel::headerData(int section, Qt::Orientation orientatio
 
 Qt::ItemFlags InspectorTableModel::flags(const QModelIndex& index) const {
     if (!index.isValid() || index.row() >= rowCount()) return Qt::NoItemFlags;
-    const InspectorRow& row = inspector_.rows()[static_cast<size_t>(index.row())];
+    const InspectorRow row = inspector_.row(static_cast<size_t>(index.row()));
     if (isInspectorHeader(row)) return Qt::ItemIsEnabled;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() == valueColumn && row.editable) flags |= Qt::ItemIsEditable;
@@ -190,7 +190,8 @@ InspectorTable::InspectorTable(InspectorTableModel& model, QWidget* parent) : QT
     setGridStyle(Qt::SolidLine);
     setAlternatingRowColors(false);
     // A label or choice longer than its column's room takes a second line: its row grows, one-line rows
-    // stay 21 points high.
+    // stay 21 points high. Only the rows built once per selection are measured (fitRowHeights); a
+    // polyline's point rows, one per point, are one line each.
     setWordWrap(true);
     setTextElideMode(Qt::ElideRight);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -198,7 +199,7 @@ InspectorTable::InspectorTable(InspectorTableModel& model, QWidget* parent) : QT
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(21);
     verticalHeader()->setDefaultSectionSize(21);
-    verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(InspectorTableModel::keyColumn, QHeaderView::Interactive);
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->resizeSection(InspectorTableModel::keyColumn, 150);
@@ -207,23 +208,42 @@ InspectorTable::InspectorTable(InspectorTableModel& model, QWidget* parent) : QT
     // A header row is one band across both columns.
     connect(&model, &QAbstractItemModel::modelReset, this, [this] {
         clearSpans();
-        for (int row = 0; row < model_.rowCount(); ++row)
-            if (model_.inspector().isHeader(static_cast<size_t>(row))) setSpan(row, 0, 1, 2);
+        for (size_t row : model_.inspector().headerRows()) setSpan(static_cast<int>(row), 0, 1, 2);
         measureColumns();
         fitLabelColumn();
+        fitRowHeights();
     });
+    // Narrower columns wrap more lines.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { fitRowHeights(); });
 }
 
 void InspectorTable::measureColumns() {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     widestLabel_ = 150;
-    for (int row = 0; row < model_.rowCount(); ++row) {
-        if (model_.inspector().isHeader(static_cast<size_t>(row))) continue;
-        const QModelIndex label = model_.index(row, InspectorTableModel::keyColumn);
+    for (size_t row : model_.inspector().measuredRows()) {
+        if (model_.inspector().isHeader(row)) continue;
+        const QModelIndex label = model_.index(static_cast<int>(row), InspectorTableModel::keyColumn);
         option.font = label.data(Qt::FontRole).value<QFont>();
         widestLabel_ = std::max(widestLabel_, itemDelegate()->sizeHint(option, label).width());
     }
+}
+
+void InspectorTable::fitRowHeights() {
+    // The point rows between the measured ones take the height of the first and last point.
+    // A new default size resizes every row (each signalled), so it is set only when it changes and before
+    // the measured rows take their own heights.
+    const std::vector<size_t> measured = model_.inspector().measuredRows();
+    std::vector<int> heights;
+    int pointHeight = 21;
+    for (size_t row : measured) {
+        heights.push_back(std::max(21, sizeHintForRow(static_cast<int>(row))));
+        if (model_.inspector().row(row).key.starts_with("p:")) pointHeight = std::max(pointHeight, heights.back());
+    }
+    if (verticalHeader()->defaultSectionSize() != pointHeight) verticalHeader()->setDefaultSectionSize(pointHeight);
+    for (size_t i = 0; i < measured.size(); ++i)
+        if (rowHeight(static_cast<int>(measured[i])) != heights[i])
+            verticalHeader()->resizeSection(static_cast<int>(measured[i]), heights[i]);
 }
 
 void InspectorTable::fitLabelColumn() {

@@ -73,6 +73,9 @@ private:
     // The widest label on show, measured once per set of rows.
     int widestLabel_ = 150;
     void measureColumns();
+    // The heights of the rows built once per selection, as their texts need in the columns' widths; the
+    // rest as the point rows among them need.
+    void fitRowHeights();
     // The label column's width: as wide as its longest label needs, at least 150 points, leaving the value
     // column at least `minimumValueWidth`.
     void fitLabelColumn();

@@ -57,9 +57,8 @@ struct Desk {
     xmlNode* operation(size_t i) { return project().operations().at(i).node(); }
     void selectOperation(size_t i) { controller.selectOperation(operation(i)); }
     int row(const std::string& key) {
-        const auto& rows = panel().inspector().rows();
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].key == key) return static_cast<int>(i);
+        for (size_t i = 0; i < panel().inspector().rowCount(); ++i)
+            if (panel().inspector().row(i).key == key) return static_cast<int>(i);
         return -1;
     }
     QPoint cell(int row, int column) {
@@ -281,7 +280,7 @@ private slots:
                             faults << QStringLiteral("%1: %2 needs %3 of %4").arg(where, text).arg(needed).arg(room);
                     }
                     if (header) continue;
-                    const InspectorRow& shown = desk.panel().inspector().rows()[static_cast<size_t>(row)];
+                    const InspectorRow shown = desk.panel().inspector().row(static_cast<size_t>(row));
                     if (knownKeys.contains(shown.key) && (shown.label == shown.key || shown.label.starts_with(shown.key + " [")))
                         faults << where + ": the key " + QString::fromStdString(shown.key) + " as its label";
                     labels << table.model()->index(row, 0).data().toString();
@@ -343,6 +342,63 @@ private slots:
         desk.controller.drafting()->setDisplayUnit(DisplayUnit::mm);
         QCOMPARE(label("p:2"), QStringLiteral("Punkt 3"));
         QVERIFY(value("p:2").startsWith(QStringLiteral("20,12.")));
+    }
+
+    // A polyline of 100,000 points (as many as the drawing tools make) shows a row for every point: the
+    // first and the last read whole, a point typed into the last row is stored, the alphabetical view keeps
+    // the points in their order. The panel is written out with it and with a small polyline for a look.
+    void aLargePolylineShowsEveryPointRow() {
+        constexpr size_t count = 100'000;
+        std::string points;
+        for (size_t i = 0; i < count; ++i) points += "<p>" + std::to_string(i) + "," + std::to_string(i % 7) + ",0</p>";
+        std::string bytes = inspectorProject();
+        const std::string small = "<pline id=\"2\"";
+        bytes.insert(bytes.find(small), "<pline id=\"9\" Closed=\"true\"><pts>" + points + "</pts></pline>");
+        Desk desk(true, bytes);
+        Inspector& inspector = desk.panel().inspector();
+        InspectorTable& table = desk.table();
+        desk.controller.selectShape("2");
+        QCoreApplication::processEvents();
+        QVERIFY(desk.panel().grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/inspector-small-polyline.png")));
+        const size_t smallRows = inspector.rowCount();
+        desk.controller.selectShape("9");
+        QCOMPARE(inspector.rowCount(), smallRows - 3 + count);
+        const int first = desk.row("p:0");
+        QVERIFY(first >= 0);
+        const int last = first + static_cast<int>(count) - 1;
+        const auto cell = [&table](int row, int column) { return table.model()->index(row, column).data().toString(); };
+        QCOMPARE(cell(first, 0), QStringLiteral("Punkt 1"));
+        QCOMPARE(cell(first, 1), QStringLiteral("0,0,0;0"));
+        QCOMPARE(cell(last, 0), QStringLiteral("Punkt 100000"));
+        QCOMPARE(cell(last, 1), QStringLiteral("99999,4,0;0"));
+        QCOMPARE(cell(last + 1, 0), QStringLiteral("▾ Transformacja"));
+        // Whole on one line: the label column holds the longest number, each row is one line high.
+        for (int row : {first, last}) {
+            QStyleOptionViewItem option;
+            option.initFrom(table.viewport());
+            QVERIFY(table.itemDelegate()->sizeHint(option, table.model()->index(row, 0)).width() <= table.columnWidth(0));
+            QCOMPARE(table.rowHeight(row), 21);
+        }
+        QCoreApplication::processEvents();
+        table.scrollTo(table.model()->index(last, 0), QAbstractItemView::PositionAtCenter);
+        QCoreApplication::processEvents();
+        QVERIFY(table.viewport()->rect().contains(desk.cell(last, 1)));
+        QVERIFY(desk.panel().grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/inspector-large-polyline.png")));
+        desk.click(last, 1);
+        auto* editor = table.findChild<QLineEdit*>(QStringLiteral("inspectorEditor"));
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("99999,4,0;0"));
+        QTest::keyClicks(editor, QStringLiteral("99999,12.5,0;0"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.project().shape("9")->vertices().back(), V(99999, 12.5, 0), workDeadlineMs);
+        QCOMPARE(cell(desk.row("p:99999"), 1), QStringLiteral("99999,12.5,0;0"));
+        QCOMPARE(desk.project().shape("9")->vertices().size(), count);
+        desk.panel().alphabeticalButton()->click();
+        const int sorted = desk.row("p:0");
+        QCOMPARE(cell(sorted + 1, 0), QStringLiteral("Punkt 2"));
+        QCOMPARE(cell(sorted + static_cast<int>(count) - 1, 0), QStringLiteral("Punkt 100000"));
+        desk.panel().categoriesButton()->click();
+        Settings::shared().remove("inspector.alpha");
     }
 
     // A centre typed into the inspector moves the circle by a matrix of short numbers, in either unit: the
