@@ -1,7 +1,10 @@
-// What the window's thread still does itself on a 200,000-point document: the autosave's copy in the own
-// format, an undo or redo step, and the export's joining of a run's programs. A frame is about 16 ms.
+// What the window's thread still does itself on a 200,000-point document: the autosave's tick (and the copy
+// in the own format its worker makes), an undo or redo step, and the export's joining of a run's programs.
+// A frame is about 16 ms.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +14,7 @@
 #include "app/DocumentSession.h"
 #include "app/NCExport.h"
 #include "app/SnapshotHistory.h"
+#include "document/AutosaveStore.h"
 #include "camsetup/ToolPlan.h"
 #include "document/NcNumber.h"
 #include "document/ProjectFormat.h"
@@ -46,13 +50,36 @@ struct PointsSession {
     }
 };
 
-// The autosave tick of a changed project: its copy in the own format, checked as a file would be.
+// The autosave's copy of a changed project in the own format, checked as a file would be: made on a worker
+// for a document this large.
 void BM_FrameAutosaveOwnFormat(benchmark::State& state) {
     PointsSession points;
     const qv::Project& project = *points.session.project();
     for (auto _ : state) benchmark::DoNotOptimize(project.fileData(qv::ProjectFormat::quorvane));
 }
 BENCHMARK(BM_FrameAutosaveOwnFormat)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the autosave tick of a changed project leaves on the window's thread; the copy's making and writing
+// are waited for outside the measurement.
+void BM_FrameAutosaveTick(benchmark::State& state) {
+    PointsSession points;
+    const std::string folder = (points.folder / "autozapis").string();
+    ::setenv(qv::AutosaveStore::folderVariable, folder.c_str(), 1);
+    qv::Project& project = *points.session.project();
+    for (auto _ : state) {
+        project.autosaveDirty = true;
+        points.session.autosave().autosaveNow();
+        state.PauseTiming();
+        points.session.autosave().waitForQueue();
+        points.platform.mainThread.drain();
+        state.ResumeTiming();
+    }
+    if (points.session.autosave().writesQueued() != static_cast<std::uint64_t>(state.iterations()))
+        state.SkipWithError("a copy was not written");
+    ::unsetenv(qv::AutosaveStore::folderVariable);
+}
+// A tick takes far less than the copy waited for after it: a fixed count keeps the run short.
+BENCHMARK(BM_FrameAutosaveTick)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One undo or redo step (decompressing and reading the snapshot back), the workers settled between steps.
 void BM_FrameUndoRedo(benchmark::State& state) {

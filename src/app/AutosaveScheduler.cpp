@@ -121,8 +121,9 @@ void AutosaveScheduler::autosaveNow() {
         std::string data;
         AutosaveInfo info;
         try {
-            data = project->fileData(ProjectFormat::quorvane);
             info = project->autosaveInfo();
+            if (session_.serialisesElsewhere()) return copyLater(*project, std::move(info));
+            data = project->fileData(ProjectFormat::quorvane);
         } catch (const UnopenableProjectError& refusal) {
             // The same content would be refused again: the next edit tries again, the copy before stays.
             project->autosaveDirty = false;
@@ -136,24 +137,56 @@ void AutosaveScheduler::autosaveNow() {
         const AutosaveStore target = store();
         project->autosaveDirty = false;
         ++writesQueued_;
-        MainThread& mainThread = session_.services().mainThread;
-        submit([data = std::move(data), info = std::move(info), target, &mainThread, project,
-                alive = std::weak_ptr<int>(alive_), this] {
+        submit([data = std::move(data), info = std::move(info), target, project, this] {
             try {
                 target.write(data, info);
             } catch (const std::exception& error) {
-                mainThread.post([message = std::string(error.what()), project, alive, this] {
-                    if (!alive.lock()) return;
-                    // The copy is still missing: the next tick tries again while the same project is open.
-                    if (session_.project() == project && project->changed()) project->autosaveDirty = true;
-                    session_.setStatus("Autozapis nie powiódł się: " + message);
-                });
+                reportFailureLater(project, error.what());
             }
         });
     } else if (project->autosaveDirty) {
         project->autosaveDirty = false;
         clearAutosave();
     }
+}
+
+void AutosaveScheduler::copyLater(Project& project, AutosaveInfo info) {
+    const PendingBytes bytes = session_.fileDataLater(ProjectFormat::quorvane);
+    const AutosaveStore target = store();
+    project.autosaveDirty = false;
+    MainThread& mainThread = session_.services().mainThread;
+    submit([bytes, info = std::move(info), target, &mainThread, project = &project, alive = std::weak_ptr<int>(alive_),
+            this] {
+        std::shared_ptr<const std::string> data;
+        try {
+            data = bytes.get();
+        } catch (const UnopenableProjectError& refusal) {
+            // The same content would be refused again: the next edit tries again, the copy before stays.
+            mainThread.post([message = refusal.message(), alive, this] {
+                if (alive.lock()) session_.setStatus("Autozapis nie powiódł się: " + message);
+            });
+            return;
+        } catch (const std::exception& error) {
+            reportFailureLater(project, error.what());
+            return;
+        }
+        ++writesQueued_;
+        try {
+            target.write(*data, info);
+        } catch (const std::exception& error) {
+            reportFailureLater(project, error.what());
+        }
+    });
+}
+
+void AutosaveScheduler::reportFailureLater(Project* project, std::string message) {
+    session_.services().mainThread.post(
+        [message = std::move(message), project, alive = std::weak_ptr<int>(alive_), this] {
+            if (!alive.lock()) return;
+            // The copy is still missing: the next tick tries again while the same project is open.
+            if (session_.project() == project && project->changed()) project->autosaveDirty = true;
+            session_.setStatus("Autozapis nie powiódł się: " + message);
+        });
 }
 
 void AutosaveScheduler::clearAutosave() {

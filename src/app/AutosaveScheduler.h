@@ -3,7 +3,9 @@
 // copy a crash left behind, the interval dialog and the folder command.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +19,7 @@
 namespace qv {
 
 class DocumentSession;
+class Project;
 class WorkerPool;
 
 // What the user (or a scripted run) answered to the recovery offer.
@@ -76,19 +79,26 @@ public:
 
     // Waits until every queued task has run (tests and quitting).
     void waitForQueue();
-    // Writes and removals queued so far.
+    // Writes and removals queued so far. A large project's copy, made on a worker, counts once its bytes
+    // are made and would open again.
     std::uint64_t writesQueued() const { return writesQueued_; }
     std::uint64_t clearsQueued() const { return clearsQueued_; }
 
 private:
     void submit(std::function<void()> task);
+    // A large project's copy: its bytes are made and checked on the session's worker, then written on the
+    // queue in turn; a refusal or failure reaches the status line from there.
+    void copyLater(Project& project, AutosaveInfo info);
+    // From the queue: the status line reports the failed copy, and while the same changed project is open
+    // it stays marked, so the next tick tries again.
+    void reportFailureLater(Project* project, std::string message);
     bool recover(const PendingAutosave& copy);
 
     DocumentSession& session_;
     Timers* timers_ = nullptr;  // the service that runs timer_
     std::optional<Timers::ID> timer_;
     std::unique_ptr<WorkerPool> queue_;  // one thread: tasks run in submission order
-    std::uint64_t writesQueued_ = 0;
+    std::atomic<std::uint64_t> writesQueued_{0};
     std::uint64_t clearsQueued_ = 0;
     // Work handed back to the main thread holds this weakly: it does nothing once the scheduler is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

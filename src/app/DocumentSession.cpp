@@ -148,14 +148,25 @@ PendingBytes DocumentSession::treeBytesLater() {
 }
 
 PendingBytes DocumentSession::serialiseOnWorker() {
+    return onSerialiser([job = std::make_shared<Project::TreeSerialisation>(project_->serialiseTreeLater())] {
+        return job->run();
+    });
+}
+
+PendingBytes DocumentSession::fileDataLater(ProjectFormat format) {
+    if (!project_) return {};
+    return onSerialiser([job = std::make_shared<Project::FileSerialisation>(project_->fileDataLater(format))] {
+        return job->run();
+    });
+}
+
+PendingBytes DocumentSession::onSerialiser(std::function<std::string()> make) {
     auto made = std::make_shared<std::promise<std::shared_ptr<const std::string>>>();
     PendingBytes bytes = made->get_future().share();
     if (!serialiser_) serialiser_ = std::make_unique<WorkerPool>(1);
-    // A job dropped unrun breaks its promise: the waiting reader hears a failure (documentBytes then makes
-    // the bytes itself).
-    serialiser_->submit([made, job = std::make_shared<Project::TreeSerialisation>(project_->serialiseTreeLater())] {
+    serialiser_->submit([made, make = std::move(make)] {
         try {
-            made->set_value(std::make_shared<const std::string>(job->run()));
+            made->set_value(std::make_shared<const std::string>(make()));
         } catch (...) {
             made->set_exception(std::current_exception());
         }

@@ -133,6 +133,12 @@ public:
     // The tree as it stands serialised in the same way, off this thread when large, for a reader that needs
     // the tree even while data() is still the bytes a CamBam file was read from; made for each call.
     PendingBytes treeBytesLater();
+    // The open project's Project::fileData in the format for a reader on another thread, made and checked on
+    // the session's worker as documentBytesLater's bytes are (the tree changes only once they are made); a
+    // refusal (UnopenableProjectError) reaches get(). Invalid without a project.
+    PendingBytes fileDataLater(ProjectFormat format);
+    // Whether the open project is large enough for its serialisations to be made on the worker.
+    bool serialisesElsewhere() const { return project_ && serialiseElsewhere(); }
     // Serialised on the worker from this many bytes on (the size of the document's last bytes, or of those
     // it was read from): about as long as a frame to serialise here.
     static constexpr size_t serialisedElsewhereFrom = size_t{1} << 20;
@@ -432,6 +438,9 @@ private:
     bool serialiseElsewhere() const;
     // The open project's tree serialised on the worker.
     PendingBytes serialiseOnWorker();
+    // Runs `make` on the worker; its bytes, or its failure, reach the readers of the result. A job dropped
+    // unrun breaks its promise, so the waiting reader hears a failure.
+    PendingBytes onSerialiser(std::function<std::string()> make);
     std::shared_ptr<const std::string> bytes_;
     BytesKey bytesKey_;
     // The bytes being serialised on the worker, and their state; invalid when none are.

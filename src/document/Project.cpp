@@ -39,6 +39,16 @@ constexpr std::string_view utf8RefusedMessage = "Obsługiwane kodowanie pliku: U
 // 0 while no test has lowered the size limit of fileData.
 std::atomic<std::uintmax_t> fileSizeLimitForTests{0};
 
+// The tree serialised in the format: the own format writes the root under its name, with its version and
+// the program that wrote it, as setAttr would set them on the root (the tree itself is only read).
+std::string treeData(const xmlDoc* doc, const XmlLayout& layout, ProjectFormat format) {
+    if (format == ProjectFormat::cambam) return serializeXml(doc, layout);
+    return serializeXml(doc, layout,
+                        RootAs{ProjectFormat::rootName,
+                               {{"Format", std::to_string(ProjectFormat::current)},
+                                {"Generator", std::string(ProjectFormat::generator)}}});
+}
+
 // Megabytes (10^6 bytes) to one decimal, rounded up: a file just over the limit never reads as the limit.
 std::string megabytes(std::uintmax_t bytes) { return drawingNumber(std::ceil(static_cast<double>(bytes) / 1e5) / 10, 1); }
 
@@ -278,25 +288,7 @@ void Project::waitForTreeReads() const {
 
 std::string Project::data(ProjectFormat format) const {
     if (!changed_ && format == sourceFormat && !migratedFrom) return original_;
-    if (format == ProjectFormat::cambam) return serializeXml(xml_.get(), layout_);
-    // The root is renamed and given the two attributes for the length of one serialisation, then both are
-    // undone exactly (an attribute that was there keeps its place, node and value); this spares a deep
-    // copy of a large document, and the root's own marks stay with it. A serialisation elsewhere ends first.
-    waitForTreeReads();
-    xmlNode* top = root();
-    const std::string liveName = reinterpret_cast<const char*>(top->name);
-    const std::optional<std::string> liveFormat = attr(top, "Format");
-    const std::optional<std::string> liveGenerator = attr(top, "Generator");
-    xmlNodeSetName(top, xc(ProjectFormat::rootName));
-    setAttr(top, "Format", std::to_string(ProjectFormat::current));
-    setAttr(top, "Generator", ProjectFormat::generator);
-    std::string bytes = serializeXml(xml_.get(), layout_);
-    if (liveGenerator) setAttr(top, "Generator", *liveGenerator);
-    else removeAttr(top, "Generator");
-    if (liveFormat) setAttr(top, "Format", *liveFormat);
-    else removeAttr(top, "Format");
-    xmlNodeSetName(top, reinterpret_cast<const xmlChar*>(liveName.c_str()));
-    return bytes;
+    return treeData(xml_.get(), layout_, format);
 }
 
 ProjectFormat Project::formatFor(const fs::path& path) {
@@ -315,23 +307,36 @@ void Project::keepBackup(const fs::path& path) {
 
 void Project::setFileSizeLimitForTests(std::optional<std::uintmax_t> bytes) { fileSizeLimitForTests = bytes.value_or(0); }
 
-std::string Project::fileData(ProjectFormat format) const {
-    std::string bytes = data(format);
+std::string Project::fileData(ProjectFormat format) const { return fileDataLater(format).run(); }
+
+Project::FileSerialisation Project::fileDataLater(ProjectFormat format) const {
+    std::optional<std::string> original;
+    if (!changed_ && format == sourceFormat && !migratedFrom) original = original_;
     const std::uintmax_t testLimit = fileSizeLimitForTests;
-    const std::uintmax_t limit = testLimit != 0 ? testLimit : maxBytes;
-    if (bytes.size() > limit)
+    if (!reads_) reads_ = std::make_shared<TreeReads>();
+    return FileSerialisation(xml_.get(), layout_, format, std::move(original), idsAreUnique(),
+                             testLimit != 0 ? testLimit : maxBytes, TreeReads::begin(reads_));
+}
+
+std::string Project::FileSerialisation::run() {
+    // The read ends however the serialisation ends, and before the checks of the bytes alone.
+    TreeReads::Read read = std::move(read_);
+    std::string bytes = original_ ? std::move(*original_) : treeData(doc_, layout_, format_);
+    if (bytes.size() > limit_)
         throw UnopenableProjectError("Projekt ma " + megabytes(bytes.size()) + " MB, a Quorvane otwiera projekty do " +
-                                     megabytes(limit) +
+                                     megabytes(limit_) +
                                      " MB: nie zapisano go, bo nie dałoby się go ponownie otworzyć.");
+    const bool tooDeep = elementDepth(xmlDocGetRootElement(doc_)) > maxXmlDepth;
+    read.end();
     // The loader's checks in its order, each with the loader's own words for the reason.
     std::string reason;
     try {
         if (!isValidUtf8(bytes)) throw CAMError(std::string(utf8RefusedMessage));
         refuseBeforeParsing(bytes);
-        if (elementDepth(root()) > maxXmlDepth)
+        if (tooDeep)
             throw CAMError("Elementy projektu są zagnieżdżone zbyt głęboko (dopuszczalna głębokość: " +
                            std::to_string(maxXmlDepth) + ").");
-        if (!idsAreUnique()) throw CAMError(std::string(idsRefusedMessage));
+        if (!idsUnique_) throw CAMError(std::string(idsRefusedMessage));
     } catch (const CAMError& refusal) {
         reason = refusal.message();
     }

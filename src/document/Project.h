@@ -121,17 +121,17 @@ public:
     // original bytes.
     bool dataIsTree() const { return changed_ || sourceFormat != ProjectFormat::cambam; }
     // The document in the given format; the original bytes while unchanged, read in that format and not
-    // upgraded. The own format is the same serialisation with the root renamed and carrying Format and
-    // Generator; the live tree is left as it was.
+    // upgraded. The own format is the same serialisation with the root written under the own format's name
+    // and carrying Format and Generator; the tree is only read.
     std::string data(ProjectFormat format) const;
     // The size of data() once the project is changed: the tree serialised in the source's layout.
     size_t treeDataSize() const;
 
     // The tree serialised in the source's layout (data() of a changed project), made on another thread while
     // this one goes on reading the project. From serialiseTreeLater until it has run or is dropped the tree
-    // must not change: every change Project makes to the tree itself (restoreSnapshot, adoptTree, data of the
-    // own format, setChanged, save, detach, its destruction or replacement) waits for it first, and whoever
-    // changes the tree through its nodes calls waitForTreeReads first (the edit path does).
+    // must not change: every change Project makes to the tree itself (restoreSnapshot, adoptTree, detach, its
+    // destruction or replacement) waits for it first, and whoever changes the tree through its nodes calls
+    // waitForTreeReads first (the edit path does).
     class TreeSerialisation {
     public:
         // Once, on any thread; the tree is free to change again when it returns or throws.
@@ -154,6 +154,29 @@ public:
     // repeated id). Every writer of a project file takes its bytes here, so nothing is written that this
     // program could not open again.
     std::string fileData(ProjectFormat format) const;
+    // fileData made on another thread while this one goes on reading the project; the tree is held as by
+    // serialiseTreeLater until it has run or is dropped.
+    class FileSerialisation {
+    public:
+        // Once, on any thread: fileData of the state it was asked for, or its UnopenableProjectError.
+        std::string run();
+
+    private:
+        friend class Project;
+        FileSerialisation(const xmlDoc* doc, XmlLayout layout, ProjectFormat format,
+                          std::optional<std::string> original, bool idsUnique, std::uintmax_t limit,
+                          TreeReads::Read read)
+            : doc_(doc), layout_(std::move(layout)), format_(format), original_(std::move(original)),
+              idsUnique_(idsUnique), limit_(limit), read_(std::move(read)) {}
+        const xmlDoc* doc_;
+        XmlLayout layout_;
+        ProjectFormat format_;
+        std::optional<std::string> original_;  // the bytes fileData hands out as they are
+        bool idsUnique_;                       // the loader's check of the ids, made on the project's thread
+        std::uintmax_t limit_;                 // the file size limit when it was asked for
+        TreeReads::Read read_;
+    };
+    FileSerialisation fileDataLater(ProjectFormat format) const;
     // Writes fileData of the own format when the extension is "qvx" in any letter case, else of CamBam
     // XML. An existing file is first copied to the same name plus ".bak"; both writes are atomic. On
     // success the project is unchanged and remembers the path and format; on failure it throws CAMError

@@ -207,7 +207,9 @@ struct TagScratch {
 
 // Appends a start tag written by libxml2 (namespace declarations first, then the attributes in order)
 // with the element's marks applied.
-void appendMarkedTag(std::string& out, std::string_view tag, const xmlNode* element, TagScratch& scratch) {
+// `added` attributes at the tag's end are not the element's (a root written as another, see writeRootAs).
+void appendMarkedTag(std::string& out, std::string_view tag, const xmlNode* element, TagScratch& scratch,
+                     size_t added = 0) {
     std::vector<TagAttribute>& items = scratch.items;
     std::vector<const void*>& marks = scratch.marks;
     items.clear();
@@ -216,6 +218,7 @@ void appendMarkedTag(std::string& out, std::string_view tag, const xmlNode* elem
     for (const xmlNs* ns = element->nsDef; ns; ns = ns->next) marks.push_back(ns->_private);
     const size_t namespaces = marks.size();
     for (const xmlAttr* a = element->properties; a; a = a->next) marks.push_back(a->_private);
+    marks.resize(marks.size() + added, nullptr);
     QV_ASSERT(marks.size() == items.size());
     const size_t before = std::min(attributesBeforeNamespaces(element), items.size() - namespaces);
 
@@ -226,12 +229,79 @@ void appendMarkedTag(std::string& out, std::string_view tag, const xmlNode* elem
     out += tag.substr(closing);
 }
 
-// Appends an empty-element tag written by libxml2 as a start tag and an end tag.
-void appendWithEndTag(std::string& out, std::string_view emptyTag, const xmlNode* element) {
+// Appends an empty-element tag written by libxml2 as a start tag and the end tag of that name.
+void appendWithEndTag(std::string& out, std::string_view emptyTag, std::string_view name) {
     out += emptyTag.substr(0, emptyTag.size() - 2);
     out += "></";
-    out += nodeName(element);
+    out += name;
     out += '>';
+}
+
+// The root's qualified name were its local name `name`.
+std::string rootNamed(const xmlNode* root, std::string_view name) {
+    std::string qualified;
+    if (root->ns && root->ns->prefix) {
+        qualified = reinterpret_cast<const char*>(root->ns->prefix);
+        qualified += ':';
+    }
+    qualified += name;
+    return qualified;
+}
+
+// Text that libxml2 writes unchanged as an attribute value, and that reads the same in single quotes.
+bool isPlainValue(std::string_view value) {
+    return std::none_of(value.begin(), value.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == '<' || c == '>' || c == '&' || c == '"' || c == '\'';
+    });
+}
+
+// Rewrites the root's start tag at `at` in s, as libxml2 wrote it, and its end tag at the end of s into what
+// libxml2 writes for the root renamed and given the attributes (namespace declarations first, then the
+// attributes in order, a new one last); returns how many attributes it added.
+size_t writeRootAs(std::string& s, size_t at, const xmlNode* root, const RootAs& as) {
+    const Piece piece = pieceAt(s, at);
+    QV_ASSERT(piece.kind == PieceKind::startTag || piece.kind == PieceKind::emptyTag);
+    const std::string liveName = nodeName(root);
+    const std::string name = rootNamed(root, as.name);
+    std::string made = "<" + name;
+    size_t added = 0;
+    {
+        const std::string_view tag(s.data() + at, piece.end - at);
+        QV_ASSERT(tag.substr(1).starts_with(liveName));
+        size_t copied = 1 + liveName.size();
+        std::vector<bool> placed(as.attributes.size(), false);
+        // The first attribute of the name takes the value, as findAttr finds it.
+        const size_t closing = forEachAttribute(tag, [&](const TagAttribute& attribute) {
+            for (size_t i = 0; i < as.attributes.size(); ++i) {
+                if (placed[i] || attribute.name != as.attributes[i].first) continue;
+                const size_t value = static_cast<size_t>(attribute.value.data() - tag.data());
+                made.append(tag, copied, value - copied);
+                made += as.attributes[i].second;
+                copied = value + attribute.value.size();
+                placed[i] = true;
+                return;
+            }
+        });
+        made.append(tag, copied, closing - copied);
+        for (size_t i = 0; i < as.attributes.size(); ++i) {
+            QV_ASSERT(isPlainValue(as.attributes[i].second));
+            if (placed[i]) continue;
+            made += ' ';
+            made += as.attributes[i].first;
+            made += "=\"";
+            made += as.attributes[i].second;
+            made += '"';
+            ++added;
+        }
+        made.append(tag, closing);
+    }
+    s.replace(at, piece.end - at, made);
+    if (piece.kind == PieceKind::startTag) {
+        const std::string end = "</" + liveName + ">";
+        QV_ASSERT(s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0);
+        s.replace(s.size() - end.size(), end.size(), "</" + name + ">");
+    }
+    return added;
 }
 
 size_t topLevelCount(const xmlDoc* doc) {
@@ -300,7 +370,10 @@ XmlLayout readXmlLayout(std::string_view bytes, xmlDoc* doc) {
     return layout;
 }
 
-std::string serializeXml(const xmlDoc* doc, const XmlLayout& layout) {
+namespace {
+
+// serializeXml, with the root written as `as` when given.
+std::string serializeAs(const xmlDoc* doc, const XmlLayout& layout, const RootAs* as) {
     QV_ASSERT(topLevelCount(doc) == layout.topLevelNodes);
     xmlNode* root = xmlDocGetRootElement(doc);
     // Room for a document about as large as the one read, so a large one is written without regrowing.
@@ -309,13 +382,17 @@ std::string serializeXml(const xmlDoc* doc, const XmlLayout& layout) {
     if (!layout.crlf && !layout.marked) {
         reserveLarge(out, expected);
         out += layout.prolog;
+        const size_t at = out.size();
         appendSerializedElementInParallel(out, root);
+        if (as) writeRootAs(out, at, root, *as);
         out += layout.epilog;
         return out;
     }
     std::string body;
     reserveLarge(body, expected);
     appendSerializedElementInParallel(body, root);
+    const size_t added = as ? writeRootAs(body, 0, root, *as) : 0;
+    const std::string rootName = as ? rootNamed(root, as->name) : nodeName(root);
 
     reserveLarge(out, layout.prolog.size() + body.size() + body.size() / 16 + layout.epilog.size());
     out += layout.prolog;
@@ -344,13 +421,13 @@ std::string serializeXml(const xmlDoc* doc, const XmlLayout& layout) {
                 break;
             }
             if (piece.kind == PieceKind::startTag || !(elementMark(element) & writtenWithEndTag)) {
-                appendMarkedTag(out, s, element, scratch);
+                appendMarkedTag(out, s, element, scratch, element == root ? added : 0);
                 break;
             }
             // An element that was read as "<a></a>" and is still empty.
             tagText.clear();
-            appendMarkedTag(tagText, s, element, scratch);
-            appendWithEndTag(out, tagText, element);
+            appendMarkedTag(tagText, s, element, scratch, element == root ? added : 0);
+            appendWithEndTag(out, tagText, element == root ? std::string_view(rootName) : nodeName(element));
             break;
         default:
             out += s;
@@ -360,6 +437,14 @@ std::string serializeXml(const xmlDoc* doc, const XmlLayout& layout) {
     }
     out += layout.epilog;
     return out;
+}
+
+}  // namespace
+
+std::string serializeXml(const xmlDoc* doc, const XmlLayout& layout) { return serializeAs(doc, layout, nullptr); }
+
+std::string serializeXml(const xmlDoc* doc, const XmlLayout& layout, const RootAs& root) {
+    return serializeAs(doc, layout, &root);
 }
 
 }  // namespace qv

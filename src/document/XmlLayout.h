@@ -2,10 +2,12 @@
 // source's declaration, line ends, attribute quotes and namespace-declaration places.
 #pragma once
 
-
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
 #include "document/XmlTypes.h"
 
 namespace qv {
@@ -41,5 +43,17 @@ XmlLayout readXmlLayout(std::string_view bytes, xmlDoc* doc);
 // processing instructions (text content and CDATA keep the parser's LF), then the epilog. A large tree is
 // written on several threads (appendSerializedElementInParallel), so no thread may change it meanwhile.
 std::string serializeXml(const xmlDoc* doc, const XmlLayout& layout);
+
+// The root written under another name and with attributes set as setAttr would set them (an attribute of
+// that name keeps its place, quotes and node marks and takes the value; another comes after the rest), the
+// tree itself only read. The values are plain text: no markup character, quote or white space but the
+// space, so they read the same in either quotes.
+struct RootAs {
+    std::string_view name;  // the local name; the root's prefix, if any, stays
+    std::vector<std::pair<std::string_view, std::string>> attributes;
+};
+// serializeXml as if the root were renamed and given the attributes, bytes for bytes; only reads the tree,
+// so it may run on another thread while the tree's own thread goes on reading it.
+std::string serializeXml(const xmlDoc* doc, const XmlLayout& layout, const RootAs& root);
 
 }  // namespace qv

@@ -4,7 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
 #include <regex>
+#include <thread>
 
 #include "app/AutosaveTestSupport.h"
 #include "document/ProjectFormat.h"
@@ -338,6 +343,8 @@ TEST(AutosaveTimer, AProjectTooLargeToOpenKeepsTheLastCopy) {
     ASSERT_TRUE(f.session.mutate("B", [](Project& p) { makeTooLargeToOpen(p); }));
     f.tick();
     f.session.autosave().waitForQueue();
+    // A document this large is copied on the workers: the refusal comes back to the window's thread.
+    f.platform.mainThread.drain();
     EXPECT_EQ(f.session.status(), "Autozapis nie powiódł się: " + tooLargeToOpenMessage("50,1"));
     EXPECT_EQ(f.session.autosave().writesQueued(), 1u);
     EXPECT_EQ(readAll(f.store.dataURL()), copy);
@@ -349,7 +356,43 @@ TEST(AutosaveTimer, AProjectTooLargeToOpenKeepsTheLastCopy) {
         p.setChanged(true);
     }));
     f.tick();
+    f.session.autosave().waitForQueue();
     EXPECT_EQ(f.session.autosave().writesQueued(), 2u);
+}
+
+// The tick of a large document leaves its copy to the workers: the window's thread returns at once even
+// while a reader elsewhere holds the tree, an edit made straight after the tick waits for the copy's
+// serialisation, and the copy is the file the project would write of the state the tick saw.
+TEST(AutosaveTimer, ALargeDocumentsCopyIsMadeOffTheWindowsThread) {
+    Ticking f;
+    f.openFile("Duży.cb", drawingOfOnePolylineOf());
+    ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+    Project& project = *f.session.project();
+    const std::string expected = project.fileData(ProjectFormat::quorvane);
+    ASSERT_GE(expected.size(), DocumentSession::serialisedElsewhereFrom);
+    std::optional<Project::TreeSerialisation> held(project.serialiseTreeLater());
+    std::promise<void> ticked;
+    std::atomic<bool> freedByGuard{false};
+    // Bounds a failure only: a tick that changed the tree, or waited for it, would wait for the held reader.
+    std::thread guard([&, returned = ticked.get_future()] {
+        if (returned.wait_for(std::chrono::seconds(30)) != std::future_status::timeout) return;
+        freedByGuard = true;
+        held->run();
+    });
+    f.tick();
+    ticked.set_value();
+    guard.join();
+    EXPECT_FALSE(freedByGuard) << "the tick waited for the tree";
+    if (!freedByGuard) held->run();
+    ASSERT_TRUE(f.session.mutate("B", [](Project& p) { p.addCircle(V(5, 0), 1); }));
+    f.session.autosave().waitForQueue();
+    EXPECT_EQ(f.session.autosave().writesQueued(), 1u);
+    const auto copy = f.store.pending();
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(sameBytes(copy->data, expected));
+    EXPECT_EQ(copy->info.objects, 3);
+    f.platform.mainThread.drain();
+    EXPECT_EQ(f.session.status().find("Autozapis"), std::string::npos) << f.session.status();
 }
 
 TEST(AutosaveTimer, AFailedCopyIsReportedAndTriedAgain) {
@@ -366,6 +409,7 @@ TEST(AutosaveTimer, AFailedCopyIsReportedAndTriedAgain) {
               "Autozapis nie powiódł się: Nie można utworzyć folderu: " + blocked + "\nCzęść ścieżki nie jest folderem.");
     EXPECT_TRUE(f.platform.alerts.shown.empty());
     f.tick();
+    f.session.autosave().waitForQueue();
     EXPECT_EQ(f.session.autosave().writesQueued(), 2u);
 }
 

@@ -256,26 +256,6 @@ TEST(DocumentSession, SharedBytesFollowEveryChangeAndStepsCompressOnAWorker) {
     EXPECT_TRUE(same());
 }
 
-// Equal bytes, or where the first difference is (the documents are too large to print).
-testing::AssertionResult sameBytes(const std::string& shown, const std::string& expected) {
-    if (shown == expected) return testing::AssertionSuccess();
-    size_t at = 0;
-    while (at < shown.size() && at < expected.size() && shown[at] == expected[at]) ++at;
-    return testing::AssertionFailure() << shown.size() << " bytes against " << expected.size() << ", first difference at "
-                                       << at;
-}
-
-// A CamBam drawing of one open polyline of `points` points and a circle, larger than
-// DocumentSession::serialisedElsewhereFrom for 60,000 points.
-std::string drawingOfOnePolylineOf(int points = 60000) {
-    std::string pts;
-    for (int i = 0; i < points; ++i) pts += "<p>" + number(i * 0.01) + "," + number((i % 7) * 0.1) + ",0</p>";
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"Duży\" units=\"Millimeters\">"
-           "<layers><layer name=\"L\" color=\"1,2,3\"><objects><pline id=\"1\"><mat m=\"Identity\"/><pts>" +
-           pts + "</pts></pline><circle id=\"2\" c=\"5,5,0\" d=\"4\"><mat m=\"Identity\"/></circle></objects></layer>"
-                 "</layers><parts><part Name=\"P\"><machineops/></part></parts></CADFile>\n";
-}
-
 // Each change Project makes to its tree, run on another thread while a serialisation of the tree is held:
 // the serialisation, run after the change was started, still reads the tree as it was, and the change is
 // made once it has run.
@@ -288,9 +268,6 @@ TEST(TreeSerialisation, ReadsTheTreeAsItWasWhileEveryChangeWaitsForIt) {
     } changes[] = {
         {"restoreSnapshot", [](std::unique_ptr<Project>& p) { p->restoreSnapshot(Project::blank().data()); },
          [](std::unique_ptr<Project>& p) { EXPECT_EQ(p->shapes().size(), 0u); }},
-        {"data of the own format",
-         [](std::unique_ptr<Project>& p) { EXPECT_NE(p->data(ProjectFormat::quorvane).find("QuorvaneProject"), std::string::npos); },
-         [](std::unique_ptr<Project>& p) { EXPECT_EQ(p->shapes().size(), 2u); }},
         {"detach", [](std::unique_ptr<Project>& p) { p->detach(p->shapes().at(1).node()); },
          [](std::unique_ptr<Project>& p) {
              p->reload();
@@ -320,6 +297,17 @@ TEST(TreeSerialisation, ReadsTheTreeAsItWasWhileEveryChangeWaitsForIt) {
         changer.join();
         EXPECT_TRUE(changed);
         c.check(project);
+    }
+    // The own format only reads the tree: it is written while a serialisation is held, which still reads
+    // the tree as it was.
+    {
+        Project project(drawing);
+        project.setChanged(true);
+        const std::string before = project.data();
+        Project::TreeSerialisation held = project.serialiseTreeLater();
+        EXPECT_TRUE(project.data(ProjectFormat::quorvane).starts_with(
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuorvaneProject "));
+        EXPECT_TRUE(sameBytes(held.run(), before));
     }
     // A serialisation dropped without running frees the tree as well.
     Project project(drawing);

@@ -4,8 +4,11 @@
 #include <memory>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "TestSupport.h"
 #include "app/DocumentSession.h"
+#include "document/NumberText.h"
 #include "platform/InputForm.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
@@ -73,6 +76,26 @@ inline std::string drawingInUnits(const std::string& units) {
            "<pts><p>0,0,0</p><p>10,0,0</p><p>10,10,0</p><p>0,10,0</p></pts></pline></objects></layer></layers>"
            "<parts><part Name=\"P\"><machineops><profile><Name>Profil 1</Name><primitive><prim>1</prim></primitive>"
            "<TargetDepth state=\"Value\">-0.125</TargetDepth></profile></machineops></part></parts></CADFile>\n";
+}
+
+// Equal bytes, or where the first difference is (the documents are too large to print).
+inline testing::AssertionResult sameBytes(const std::string& shown, const std::string& expected) {
+    if (shown == expected) return testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < shown.size() && at < expected.size() && shown[at] == expected[at]) ++at;
+    return testing::AssertionFailure() << shown.size() << " bytes against " << expected.size() << ", first difference at "
+                                       << at;
+}
+
+// A CamBam drawing of one open polyline of `points` points and a circle, larger than
+// DocumentSession::serialisedElsewhereFrom for 60,000 points.
+inline std::string drawingOfOnePolylineOf(int points = 60000) {
+    std::string pts;
+    for (int i = 0; i < points; ++i) pts += "<p>" + number(i * 0.01) + "," + number((i % 7) * 0.1) + ",0</p>";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"Duży\" units=\"Millimeters\">"
+           "<layers><layer name=\"L\" color=\"1,2,3\"><objects><pline id=\"1\"><mat m=\"Identity\"/><pts>" +
+           pts + "</pts></pline><circle id=\"2\" c=\"5,5,0\" d=\"4\"><mat m=\"Identity\"/></circle></objects></layer>"
+                 "</layers><parts><part Name=\"P\"><machineops/></part></parts></CADFile>\n";
 }
 
 }  // namespace qv::test

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
 #include "document/Project.h"
+#include "document/ProjectFormat.h"
 #include "document/Xml.h"
 
 namespace qv {
@@ -55,6 +57,55 @@ TEST(ProjectLayout, EditedCrlfFileDiffersOnlyByTheAddedCircle) {
     own.replace(own.find("</CADFile>"), 10, "</QuorvaneProject>");
     EXPECT_EQ(project.data(ProjectFormat::quorvane), own);
     EXPECT_EQ(project.data(), edited);  // the live tree is as it was
+}
+
+// The own format is the tree written as if its root were renamed and given Format and Generator: the bytes
+// of a twin whose root really is, whatever the root's quotes, namespace places, attributes of those names,
+// line ends or size; the tree itself is left as it was.
+TEST(ProjectLayout, TheOwnFormatIsTheTreeWithItsRootRenamed) {
+    std::string large = "<CADFile a='1'>\n<layers>\n";
+    for (int i = 0; i < 6000; ++i)
+        large += "<layer name=\"L" + std::to_string(i) + "\"><objects><circle id=\"" + std::to_string(i + 1) +
+                 "\" c=\"0,0,0\" d=\"1\"/></objects></layer>\n";
+    large += "</layers>\n</CADFile>\n";
+    std::string largeUnmarked = large;
+    largeUnmarked.replace(largeUnmarked.find("a='1'"), 5, "a=\"1\"");
+    const struct {
+        const char* name;
+        std::string source;
+        std::function<void(Project&)> edit;
+    } cases[] = {
+        {"CR LF and comments", crlfFixture(), {}},
+        {"quotes and a namespace after an attribute",
+         "<CADFile a='1' xmlns:q=\"u\" b=\"it's\">\n<layers/>\n</CADFile>", {}},
+        {"attributes of those names", "<CADFile Generator='x' a=\"1\" Format='7' b='2'><layers/></CADFile>", {}},
+        {"one of them", "<?xml version=\"1.0\"?>\n<CADFile Generator=\"x\" a='1'><layers/></CADFile>\n", {}},
+        {"a default namespace", "<CADFile xmlns=\"urn:q\" a=\"1\"><layers/></CADFile>", {}},
+        {"empty with an end tag", "<CADFile a='1'></CADFile>", {}},
+        {"empty", "<CADFile/>", {}},
+        {"a namespace after an attribute since removed", "<CADFile a=\"1\" b='2' xmlns:q=\"u\"><layers/></CADFile>",
+         [](Project& p) { removeAttr(p.root(), "a"); }},
+        {"large", largeUnmarked, {}},
+        {"large and marked", large, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project own(c.source), twin(c.source);
+        for (Project* p : {&own, &twin}) {
+            if (c.edit) c.edit(*p);
+            p->setChanged(true);
+        }
+        const std::string live = own.data();
+        xmlNode* top = twin.root();
+        xmlNodeSetName(top, reinterpret_cast<const xmlChar*>("QuorvaneProject"));
+        setAttr(top, "Format", std::to_string(ProjectFormat::current));
+        setAttr(top, "Generator", ProjectFormat::generator);
+        const std::string renamed = twin.data();
+        EXPECT_EQ(own.data(ProjectFormat::quorvane), renamed);
+        EXPECT_EQ(own.fileData(ProjectFormat::quorvane), renamed);
+        EXPECT_EQ(own.fileDataLater(ProjectFormat::quorvane).run(), renamed);
+        EXPECT_EQ(own.data(), live);
+    }
 }
 
 TEST(ProjectLayout, MovingAnOperationDownAndBackUpGivesTheSourceBack) {
