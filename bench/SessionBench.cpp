@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchSession.h"
 #include "LargeProject.h"
 #include "app/DocumentSession.h"
 #include "platform/Files.h"
@@ -15,22 +16,10 @@
 namespace {
 
 // A session on headless services with the large project open.
-struct LargeSession {
-    std::filesystem::path folder = qv::createTemporaryFolder("quorvane-bench-");
-    qv::HeadlessPlatform platform;
-    qv::Settings settings{folder / "settings.json"};
-    qv::DocumentSession session{platform.services(), settings};
-
+struct LargeSession : qv::bench::HeadlessSession {
     explicit LargeSession(bool compressed) {
         session.setSnapshotCompression(compressed);
         session.setProject(std::make_unique<qv::Project>(qv::bench::largeProject()));
-    }
-    ~LargeSession() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-    bool edit(int i) {
-        return session.mutate("Przesuń geometrię", [i](qv::Project& p) { p.move({std::to_string(1 + i % 1000)}, 0.5, 0); });
     }
 };
 

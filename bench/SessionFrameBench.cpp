@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSession.h"
 #include "LargeProject.h"
 #include "app/DocumentSession.h"
 #include "app/NCExport.h"
@@ -25,23 +26,11 @@
 namespace {
 
 // A session on headless services with 50,000 four-point polylines open, edited once.
-struct PointsSession {
-    std::filesystem::path folder = qv::createTemporaryFolder("quorvane-bench-");
-    qv::HeadlessPlatform platform;
-    qv::Settings settings{folder / "settings.json"};
-    qv::DocumentSession session{platform.services(), settings};
-
+struct PointsSession : qv::bench::HeadlessSession {
     PointsSession() {
         session.setProject(std::make_unique<qv::Project>(qv::bench::projectOfLayers(5)));
         edit(0);
         settle();
-    }
-    ~PointsSession() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-    bool edit(int i) {
-        return session.mutate("Przesuń geometrię", [i](qv::Project& p) { p.move({std::to_string(1 + i % 1000)}, 0.5, 0); });
     }
     // What the workers do between two of the user's steps: the state's bytes and the compressed undo step.
     void settle() {
