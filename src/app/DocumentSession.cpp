@@ -164,6 +164,8 @@ PendingBytes DocumentSession::onSerialiser(std::function<std::string()> make) {
     auto made = std::make_shared<std::promise<std::shared_ptr<const std::string>>>();
     PendingBytes bytes = made->get_future().share();
     if (!serialiser_) serialiser_ = std::make_unique<WorkerPool>(1);
+    // A job dropped unrun breaks its promise: the waiting reader hears a failure (documentBytes then makes
+    // the bytes itself; the autosave reports it and tries again at the next tick).
     serialiser_->submit([made, make = std::move(make)] {
         try {
             made->set_value(std::make_shared<const std::string>(make()));
